@@ -1,0 +1,310 @@
+#include "datasource/dataset.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "ini/inifile.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kDataSection = "Data";
+
+// Byte counts read from a description: a negative one is no layout at all, so the
+// default stands, as the setters ignore it.
+std::int32_t ByteCount(const IniFile& ini, const char* key) {
+    const std::int32_t value = ini.ReadInt(key, 0);
+    return value < 0 ? 0 : value;
+}
+
+}  // namespace
+
+DataSet::DataSet() = default;
+
+DataSet::~DataSet() = default;
+
+void DataSet::FillIncidentList(std::int64_t /*start*/, std::int64_t /*end*/) {}
+
+void DataSet::ImagePreSkip() {}
+
+void DataSet::ImagePostSkip() {}
+
+void DataSet::ImageReadIniFile(IniFile& /*ini*/) {}
+
+void DataSet::ImageWriteIniFile(IniFile& /*ini*/) {}
+
+void DataSet::SetFileName(const std::string& fileName) {
+    m_fileName = fileName;
+    Init();
+}
+
+void DataSet::SetEnabled(bool enabled) {
+    if (enabled == m_enabled) {
+        return;
+    }
+    if (!enabled) {
+        m_enabled = false;
+        ImageClose();
+        return;
+    }
+    m_enabled = true;
+    try {
+        m_enabled = ImageOpen();
+    } catch (...) {
+        m_enabled = false;
+        throw;
+    }
+}
+
+std::int64_t DataSet::SampleCount() {
+    const std::int64_t size = ImageSize();
+    const std::int64_t frame = static_cast<std::int64_t>(m_header) + m_trailer;
+    if (size < frame || m_eventSize <= 0) {
+        return 0;
+    }
+    return (size - frame) / m_eventSize;
+}
+
+void DataSet::Seek(std::int64_t index) {
+    if (!m_enabled) {
+        return;
+    }
+    // Unsigned arithmetic: an absurd index wraps instead of overflowing, and the reader
+    // treats the resulting position as lying outside the image.
+    const std::uint64_t position =
+        static_cast<std::uint64_t>(m_header) +
+        static_cast<std::uint64_t>(index) * static_cast<std::uint64_t>(m_eventSize);
+    ImageSeek(static_cast<std::int64_t>(position));
+}
+
+ComplexSample DataSet::GetSample() {
+    ComplexSample sample;
+    if (!m_enabled) {
+        return sample;
+    }
+    ImagePreSkip();
+    const bool decodeInteger =
+        m_type == DataType::Int || m_type == DataType::ALaw || m_type == DataType::MuLaw;
+    const bool scale = m_scalingEnabled && (m_scaleFactor != 1.0f || m_offset != 0.0f);
+    const bool unsignedValues = m_polarity == PolarityType::Unsigned;
+    const int elements = ElementsPerSample();
+    for (int e = 0; e < elements; ++e) {
+        Sample& element = sample[e];
+        ImageSampleFetch(element);
+        if (element.GetType() == DataType::Invalid) {
+            continue;
+        }
+        if (decodeInteger) {
+            std::int32_t value = element.GetInt();
+            if (m_polarity == PolarityType::Signed) {
+                // Sign-extend from bit Bits - 1: the significant bits are the low ones.
+                value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) << m_shift) >>
+                        m_shift;
+            } else {
+                value = static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & m_mask);
+            }
+            element.SetInt(value);
+        }
+        if (scale) {
+            const double x =
+                element.GetDouble(unsignedValues) * static_cast<double>(m_scaleFactor) +
+                static_cast<double>(m_offset);
+            element.SetType(DataType::Float);
+            element.SetDouble(x);
+        }
+    }
+    ImagePostSkip();
+    return sample;
+}
+
+ComplexSample DataSet::GetElement(std::int64_t index) {
+    Seek(index);
+    return GetSample();
+}
+
+void DataSet::CorrectEndian(std::uint8_t* bytes) const {
+    if (!m_bigEndian) {
+        return;
+    }
+    std::reverse(bytes, bytes + m_elementBytes);
+}
+
+void DataSet::SetSize(std::int64_t size) {
+    ImageSize(size);
+    Init();
+}
+
+void DataSet::Init() {
+    switch (m_type) {
+        case DataType::Int:
+            m_elementBytes = m_bits <= 8 ? 1 : (m_bits <= 16 ? 2 : 4);
+            break;
+        case DataType::Float:
+        case DataType::TiFloat:
+            m_elementBytes = 4;
+            break;
+        default:
+            m_elementBytes = 1;
+            break;
+    }
+    m_sampleBytes = m_elementBytes * ElementsPerSample();
+    m_shift = 32 - m_bits;
+    m_mask = 0xFFFFFFFFu >> ((32 - m_bits) % 32);
+    m_eventSize =
+        static_cast<std::int64_t>(m_sampleBytes) * m_channels + m_eventHeader + m_eventTrailer;
+    ImageInit();
+    if (m_onChange) {
+        m_onChange(*this);
+    }
+}
+
+void DataSet::ReadIniFile(const std::string& path) {
+    IniFile ini(path);
+    const bool wasEnabled = m_enabled;
+    m_enabled = false;
+
+    ini.SetSection(kDataSection);
+    m_bigEndian = ini.ReadBool("Big Endian", false);
+    m_bits = std::clamp(ini.ReadInt("Significant Bits", 16), 1, 32);
+    m_polarity =
+        ini.ReadInt("Data Polarity", 1) == 0 ? PolarityType::Unsigned : PolarityType::Signed;
+    m_type = static_cast<DataType>(static_cast<std::uint8_t>(ini.ReadInt("Data Type", 0)));
+    m_header = ByteCount(ini, "Header Bytes");
+    m_trailer = ByteCount(ini, "Trailer Bytes");
+    m_eventHeader = ByteCount(ini, "Event Header");
+    m_eventTrailer = ByteCount(ini, "Event Trailer");
+    m_channels = std::max(ini.ReadInt("Number of Channels", 1), 1);
+    m_devices = std::max(ini.ReadInt("Number of Devices", 1), 1);
+    m_channel = ini.ReadInt("Current Channel", 0);
+    if (m_channel < 0 || m_channel >= m_channels) {
+        m_channel = 0;
+    }
+    m_offset = static_cast<float>(ini.ReadFloat("Offset", 0.0));
+    m_scaleFactor = static_cast<float>(ini.ReadFloat("Scale Factor", 1.0));
+    m_sampleRate = static_cast<float>(ini.ReadFloat("Sample Rate", 100000.0));
+    m_fileName = ini.ReadString("File Name", "");
+    m_complex = ini.ReadBool("Complex", false);
+
+    ImageReadIniFile(ini);
+
+    m_enabled = wasEnabled;
+    Init();
+}
+
+bool DataSet::WriteIniFile(const std::string& path) {
+    IniFile ini(path);
+    ini.SetSection(kDataSection);
+    ini.WriteBool("Big Endian", m_bigEndian);
+    ini.WriteInt("Significant Bits", m_bits);
+    ini.WriteInt("Data Polarity", static_cast<std::int32_t>(m_polarity));
+    ini.WriteInt("Data Type", static_cast<std::int32_t>(m_type));
+    ini.WriteInt("Header Bytes", m_header);
+    ini.WriteInt("Trailer Bytes", m_trailer);
+    ini.WriteInt("Event Header", m_eventHeader);
+    ini.WriteInt("Event Trailer", m_eventTrailer);
+    ini.WriteInt("Number of Channels", m_channels);
+    ini.WriteInt("Number of Devices", m_devices);
+    ini.WriteInt("Current Channel", m_channel);
+    ini.WriteFloat("Offset", m_offset);
+    ini.WriteFloat("Scale Factor", m_scaleFactor);
+    ini.WriteFloat("Sample Rate", m_sampleRate);
+    ini.WriteString("File Name", m_fileName);
+    ini.WriteBool("Complex", m_complex);
+    ImageWriteIniFile(ini);
+    return ini.Save();
+}
+
+void DataSet::SetHeader(std::int32_t bytes) {
+    if (bytes >= 0) {
+        m_header = bytes;
+    }
+    Init();
+}
+
+void DataSet::SetTrailer(std::int32_t bytes) {
+    if (bytes >= 0) {
+        m_trailer = bytes;
+    }
+    Init();
+}
+
+void DataSet::SetEventHeader(std::int32_t bytes) {
+    if (bytes >= 0) {
+        m_eventHeader = bytes;
+    }
+    Init();
+}
+
+void DataSet::SetEventTrailer(std::int32_t bytes) {
+    if (bytes >= 0) {
+        m_eventTrailer = bytes;
+    }
+    Init();
+}
+
+void DataSet::SetChannels(std::int32_t channels) {
+    if (channels > 0) {
+        m_channels = channels;
+        if (m_channel >= m_channels) {
+            m_channel = m_channels - 1;
+        }
+    }
+    Init();
+}
+
+void DataSet::SetDevices(std::int32_t devices) {
+    if (devices > 0) {
+        m_devices = devices;
+    }
+    Init();
+}
+
+void DataSet::SetChannel(std::int32_t channel) {
+    if (channel >= 0 && channel < m_channels) {
+        m_channel = channel;
+    }
+    Init();
+}
+
+void DataSet::SetType(DataType type) {
+    m_type = type;
+    Init();
+}
+
+void DataSet::SetBits(std::int32_t bits) {
+    m_bits = std::clamp(bits, 1, 32);
+    Init();
+}
+
+void DataSet::SetOffset(float offset) {
+    m_offset = offset;
+    Init();
+}
+
+void DataSet::SetScaleFactor(float scaleFactor) {
+    m_scaleFactor = scaleFactor;
+    Init();
+}
+
+void DataSet::SetPolarity(PolarityType polarity) {
+    m_polarity = polarity;
+    Init();
+}
+
+void DataSet::SetBigEndian(bool bigEndian) {
+    m_bigEndian = bigEndian;
+    Init();
+}
+
+void DataSet::SetComplex(bool complex) {
+    m_complex = complex;
+    Init();
+}
+
+void DataSet::SetSampleRate(float sampleRate) {
+    m_sampleRate = sampleRate;
+    Init();
+}
+
+}  // namespace korvane
