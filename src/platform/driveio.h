@@ -1,0 +1,54 @@
+#pragma once
+// Plain file access for the data set readers: open for reading or for reading and
+// writing, positioned reads and writes with 64-bit offsets, and the file's length.
+// Failures to open raise CordaleException with the system's text; everything else
+// reports by its result.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace korvane {
+
+class DriveIoImpl;
+
+class DriveIo {
+public:
+    DriveIo();
+    ~DriveIo();
+
+    DriveIo(const DriveIo&) = delete;
+    DriveIo& operator=(const DriveIo&) = delete;
+
+    void SetPath(const std::string& path);
+    const std::string& GetPath() const;
+
+    // Opens the existing file for reading with sequential read-ahead: position 0. False
+    // when already open; CordaleException when the system refuses.
+    bool OpenRead();
+    // Opens for reading and writing, creating the file when missing and giving its owner
+    // write permission when the file lacks it: position at the end. False when already
+    // open; CordaleException when the system refuses.
+    bool OpenReadWrite();
+    // True when nothing is open; otherwise whether the release succeeded. The file keeps
+    // its length: closing never cuts it.
+    bool Close();
+    bool IsOpen() const;
+
+    // Read and write at the position, moving it by the bytes transferred. 0 when closed.
+    std::size_t Read(void* buffer, std::size_t count);
+    std::size_t Write(const void* buffer, std::size_t count);
+    // True when the position is now offset (offsets past 2^63 - 1 are refused).
+    bool Seek(std::uint64_t offset);
+    std::uint64_t Position() const;
+    // The length as far as this object knows: at open, grown by writes, set by SetSize.
+    std::uint64_t Size() const;
+    // Cuts or extends the file to length; a position beyond it moves to length.
+    bool SetSize(std::uint64_t length);
+
+private:
+    std::unique_ptr<DriveIoImpl> m_impl;
+};
+
+}  // namespace korvane
