@@ -1,12 +1,37 @@
-// korvane-cli: the headless tool over the core.
+// korvane-cli: the headless tool over the core. Each group of commands registers itself
+// here; a command's action sets the exit code.
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 
+#include "cli/clicommon.h"
+#include "cli/datacommands.h"
+
 int main(int argc, char* argv[]) {
-    (void)argv;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: korvane-cli COMMAND [OPTIONS] PATH\n");
-        return 2;
+    using namespace korvane::cli;
+
+    CLI::App app("Korvane: decode and inspect described binary sample recordings", "korvane-cli");
+    app.require_subcommand(1);
+    app.set_version_flag("--version", KORVANE_VERSION);
+    CliContext context;
+
+    AddDataCommands(app, context);
+
+    if (argc > 1 && argv[1][0] != '-') {
+        try {
+            app.get_subcommand(argv[1]);
+        } catch (const CLI::OptionNotFound&) {
+            return UsageError(app, std::string("unknown command '") + argv[1] + "'");
+        }
     }
-    std::fprintf(stderr, "korvane-cli: no commands yet\n");
-    return 2;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        const auto selected = app.get_subcommands();
+        const CLI::App& command = selected.empty() ? app : *selected.back();
+        return UsageError(command, e.what());
+    }
+    return context.exitCode;
 }

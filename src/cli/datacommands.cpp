@@ -1,0 +1,148 @@
+#include "cli/datacommands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "cli/clicommon.h"
+#include "datasource/dataset.h"
+
+namespace korvane::cli {
+
+namespace {
+
+struct InfoOptions {
+    std::string path;
+    std::optional<int> source;
+};
+
+struct DumpOptions {
+    std::string path;
+    std::optional<int> source;
+    int channel = 0;
+    std::int64_t offset = 0;
+    std::optional<std::int64_t> count;
+    bool raw = false;
+};
+
+// Rejects a negative number before it is converted, with a message a person can read.
+const CLI::Validator kNotNegative(
+    [](std::string& text) {
+        return !text.empty() && text[0] == '-' ? std::string("must not be negative")
+                                               : std::string();
+    },
+    "NOT NEGATIVE");
+
+void AddSourceOptions(CLI::App& command, std::string& path, std::optional<int>& source) {
+    command.add_option("PATH", path, "Data file, or its .bdd description")->required();
+    command
+        .add_option("--source", source,
+                    "Source kind: 0 disk file, 1 mapped file, 2 packet file, 3 Tess file, "
+                    "4 Vita file (default: the description's, else 0)")
+        ->check(CLI::Range(0, kSourceKinds - 1));
+}
+
+int RunInfo(const InfoOptions& options) {
+    OpenedSource opened;
+    if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {
+        return code;
+    }
+    DataSet& data = *opened.dataSet;
+    nlohmann::ordered_json info;
+    info["source"] = opened.source;
+    info["file"] = data.GetFileName();
+    info["channels"] = data.GetChannels();
+    info["devices"] = data.GetDevices();
+    info["bits"] = data.GetBits();
+    info["type"] = static_cast<int>(data.GetType());
+    info["polarity"] = static_cast<int>(data.GetPolarity());
+    info["big_endian"] = data.GetBigEndian();
+    info["complex"] = data.GetComplex();
+    info["header"] = data.GetHeader();
+    info["trailer"] = data.GetTrailer();
+    info["event_header"] = data.GetEventHeader();
+    info["event_trailer"] = data.GetEventTrailer();
+    info["sample_rate"] = static_cast<double>(data.GetSampleRate());
+    info["element_bytes"] = data.GetElementBytes();
+    info["event_size"] = data.GetEventSize();
+    info["samples"] = data.SampleCount();
+    // Paths need not be UTF-8 on Linux; replace what is not rather than fail.
+    const std::string text = info.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::printf("%s\n", text.c_str());
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk
+                                                            : DataError("cannot write the output");
+}
+
+// Appends value as "%.17g" would print it, so that every value reads back exactly.
+void AppendNumber(std::string& line, double value) {
+    char buffer[40];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+    line.append(buffer, result.ptr);
+}
+
+int RunDump(const CLI::App& command, const DumpOptions& options) {
+    OpenedSource opened;
+    if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {
+        return code;
+    }
+    DataSet& data = *opened.dataSet;
+    if (options.channel >= data.GetChannels()) {
+        return UsageError(command, "channel " + std::to_string(options.channel) +
+                                       " is out of range: the data has " +
+                                       std::to_string(data.GetChannels()) + " channel(s)");
+    }
+    data.SetChannel(options.channel);
+    if (options.raw) {
+        data.SetScalingEnabled(false);
+    }
+    const bool unsignedValues = data.GetPolarity() == PolarityType::Unsigned;
+    const bool complex = data.GetComplex();
+    std::string line;
+    data.Seek(options.offset);
+    // The count is read again after every sample: packet sources grow as they are read.
+    for (std::int64_t index = options.offset, printed = 0;
+         index < data.SampleCount() && (!options.count || printed < *options.count);
+         ++index, ++printed) {
+        const ComplexSample sample = data.GetSample();
+        line.clear();
+        AppendNumber(line, sample.I().GetDouble(unsignedValues));
+        if (complex) {
+            line += ' ';
+            AppendNumber(line, sample.Q().GetDouble(unsignedValues));
+        }
+        line += '\n';
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
+            return DataError("cannot write the output");
+        }
+    }
+    return std::fflush(stdout) == 0 ? kExitOk : DataError("cannot write the output");
+}
+
+}  // namespace
+
+void AddDataCommands(CLI::App& app, CliContext& context) {
+    auto info = std::make_shared<InfoOptions>();
+    CLI::App* infoCommand =
+        app.add_subcommand("info", "Print the data set's layout and sample count as JSON");
+    AddSourceOptions(*infoCommand, info->path, info->source);
+    SetAction(*infoCommand, context, [info] { return RunInfo(*info); });
+
+    auto dump = std::make_shared<DumpOptions>();
+    CLI::App* dumpCommand = app.add_subcommand(
+        "dump", "Print the decoded samples of one channel, one per line (complex: I Q)");
+    AddSourceOptions(*dumpCommand, dump->path, dump->source);
+    dumpCommand->add_option("--channel", dump->channel, "Channel, from 0 (default 0)")
+        ->check(kNotNegative);
+    dumpCommand->add_option("--offset", dump->offset, "First frame (default 0)")
+        ->check(kNotNegative);
+    dumpCommand->add_option("--count", dump->count, "Number of samples (default: to the end)")
+        ->check(kNotNegative);
+    dumpCommand->add_flag("--raw", dump->raw, "Values as stored, without Offset and Scale Factor");
+    SetAction(*dumpCommand, context, [dump, dumpCommand] { return RunDump(*dumpCommand, *dump); });
+}
+
+}  // namespace korvane::cli
