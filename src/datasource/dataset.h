@@ -5,6 +5,7 @@
 // operations; everything the views read goes through GetSample.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -151,6 +152,45 @@ public:
     void SetOnChange(ChangeHandler handler) { m_onChange = std::move(handler); }
 
 protected:
+    // The payload of the element whose ElementBytes bytes start at bytes, byte order
+    // corrected: what a fetch copies and CorrectEndian fixes, built in a register so the
+    // per-sample path never reads back a partly written payload.
+    std::uint32_t LoadElementBits(const std::uint8_t* bytes) const {
+        switch (m_elementBytes) {
+            case 1:
+                return bytes[0];
+            case 2: {
+                std::uint16_t word;
+                std::memcpy(&word, bytes, 2);
+                return m_bigEndian ? __builtin_bswap16(word) : word;
+            }
+            default: {
+                std::uint32_t word;
+                std::memcpy(&word, bytes, 4);
+                return m_bigEndian ? __builtin_bswap32(word) : word;
+            }
+        }
+    }
+    // The reverse: writes the element's ElementBytes bytes in the data's byte order.
+    void StoreElementBits(std::uint32_t bits, std::uint8_t* bytes) const {
+        switch (m_elementBytes) {
+            case 1:
+                bytes[0] = static_cast<std::uint8_t>(bits);
+                break;
+            case 2: {
+                auto word = static_cast<std::uint16_t>(bits);
+                word = m_bigEndian ? __builtin_bswap16(word) : word;
+                std::memcpy(bytes, &word, 2);
+                break;
+            }
+            default: {
+                const std::uint32_t word = m_bigEndian ? __builtin_bswap32(bits) : bits;
+                std::memcpy(bytes, &word, 4);
+                break;
+            }
+        }
+    }
+
     // The format, as the description file holds it.
     std::int32_t m_header = 0;
     std::int32_t m_trailer = 0;

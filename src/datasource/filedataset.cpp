@@ -91,7 +91,8 @@ void FileDataSet::ImageFlush() {
 }
 
 void FileDataSet::ImageFetch(Sample& element) {
-    if (!m_io.IsOpen()) {
+    // The window exists exactly while the file is open.
+    if (!m_window) {
         return;
     }
     const auto bytes = static_cast<std::uint64_t>(m_elementBytes);
@@ -104,10 +105,7 @@ void FileDataSet::ImageFetch(Sample& element) {
         offset = 0;
     }
     m_position = Advance(m_position, m_elementBytes);
-    element.SetBits(0);
-    std::memcpy(element.Bytes(), m_window.get() + offset, bytes);
-    CorrectEndian(element);
-    element.SetType(m_type);
+    element = Sample(LoadElementBits(m_window.get() + offset), m_type);
 }
 
 void FileDataSet::ImageStore(Sample& element) {
@@ -120,6 +118,7 @@ void FileDataSet::ImageStore(Sample& element) {
     m_position = Advance(m_position, -m_elementBytes);
     const auto offset = static_cast<std::size_t>(static_cast<std::uint64_t>(m_position) -
                                                  static_cast<std::uint64_t>(m_windowStart));
+    // The caller's element is left in the data's byte order, as a store always has.
     CorrectEndian(element);
     std::memcpy(m_window.get() + offset, element.Bytes(), static_cast<std::size_t>(m_elementBytes));
     m_position = Advance(m_position, m_elementBytes);

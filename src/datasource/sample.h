@@ -42,32 +42,35 @@ inline std::int32_t TruncateToInt32(double value) {
 class Sample {
 public:
     constexpr Sample() = default;
-    constexpr Sample(std::uint32_t bits, DataType type) : m_payload(bits), m_type(type) {}
+    constexpr Sample(std::uint32_t bits, DataType type)
+        : m_word(bits | (std::uint64_t{static_cast<std::uint8_t>(type)} << 32)) {}
     static constexpr Sample FromInt(std::int32_t value) {
         return Sample(static_cast<std::uint32_t>(value), DataType::Int);
     }
 
-    DataType GetType() const { return m_type; }
+    DataType GetType() const {
+        return static_cast<DataType>(static_cast<std::uint8_t>(m_word >> 32));
+    }
     // Changes only the tag; the payload bits stay.
-    void SetType(DataType type) { m_type = type; }
+    void SetType(DataType type) { *this = Sample(GetBits(), type); }
 
-    std::uint32_t GetBits() const { return m_payload; }
-    void SetBits(std::uint32_t bits) { m_payload = bits; }
+    std::uint32_t GetBits() const { return static_cast<std::uint32_t>(m_word); }
+    void SetBits(std::uint32_t bits) { *this = Sample(bits, GetType()); }
     // The payload as bytes, lowest first: readers copy an element's bytes here.
-    std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(&m_payload); }
+    std::uint8_t* Bytes() { return reinterpret_cast<std::uint8_t*>(&m_word); }
 
     std::int32_t GetInt() const {
-        switch (m_type) {
+        switch (GetType()) {
             case DataType::Int:
-                return static_cast<std::int32_t>(m_payload);
+                return static_cast<std::int32_t>(GetBits());
             case DataType::Float:
-                return TruncateToInt32(std::bit_cast<float>(m_payload));
+                return TruncateToInt32(std::bit_cast<float>(GetBits()));
             case DataType::TiFloat:
-                return TruncateToInt32(TiToFloat(m_payload));
+                return TruncateToInt32(TiToFloat(GetBits()));
             case DataType::ALaw:
-                return ALawToLinear(static_cast<std::uint8_t>(m_payload));
+                return ALawToLinear(static_cast<std::uint8_t>(GetBits()));
             case DataType::MuLaw:
-                return MuLawToLinear(static_cast<std::uint8_t>(m_payload));
+                return MuLawToLinear(static_cast<std::uint8_t>(GetBits()));
             default:
                 return 0;
         }
@@ -75,39 +78,39 @@ public:
 
     // An Int payload reads as unsigned when unsignedValue is set; other types ignore it.
     double GetDouble(bool unsignedValue = false) const {
-        switch (m_type) {
+        switch (GetType()) {
             case DataType::Int:
-                return unsignedValue ? static_cast<double>(m_payload)
-                                     : static_cast<double>(static_cast<std::int32_t>(m_payload));
+                return unsignedValue ? static_cast<double>(GetBits())
+                                     : static_cast<double>(static_cast<std::int32_t>(GetBits()));
             case DataType::Float:
-                return std::bit_cast<float>(m_payload);
+                return std::bit_cast<float>(GetBits());
             case DataType::TiFloat:
-                return TiToFloat(m_payload);
+                return TiToFloat(GetBits());
             case DataType::ALaw:
-                return ALawToLinear(static_cast<std::uint8_t>(m_payload));
+                return ALawToLinear(static_cast<std::uint8_t>(GetBits()));
             case DataType::MuLaw:
-                return MuLawToLinear(static_cast<std::uint8_t>(m_payload));
+                return MuLawToLinear(static_cast<std::uint8_t>(GetBits()));
             default:
                 return 0;
         }
     }
 
     void SetInt(std::int32_t value) {
-        switch (m_type) {
+        switch (GetType()) {
             case DataType::Int:
-                m_payload = static_cast<std::uint32_t>(value);
+                SetBits(static_cast<std::uint32_t>(value));
                 break;
             case DataType::Float:
-                m_payload = std::bit_cast<std::uint32_t>(static_cast<float>(value));
+                SetBits(std::bit_cast<std::uint32_t>(static_cast<float>(value)));
                 break;
             case DataType::TiFloat:
-                m_payload = FloatToTi(static_cast<float>(value));
+                SetBits(FloatToTi(static_cast<float>(value)));
                 break;
             case DataType::ALaw:
-                m_payload = LinearToALaw(value);
+                SetBits(LinearToALaw(value));
                 break;
             case DataType::MuLaw:
-                m_payload = LinearToMuLaw(value);
+                SetBits(LinearToMuLaw(value));
                 break;
             default:
                 break;
@@ -115,21 +118,21 @@ public:
     }
 
     void SetDouble(double value) {
-        switch (m_type) {
+        switch (GetType()) {
             case DataType::Int:
-                m_payload = static_cast<std::uint32_t>(TruncateToInt32(value));
+                SetBits(static_cast<std::uint32_t>(TruncateToInt32(value)));
                 break;
             case DataType::Float:
-                m_payload = std::bit_cast<std::uint32_t>(ToFloat(value));
+                SetBits(std::bit_cast<std::uint32_t>(ToFloat(value)));
                 break;
             case DataType::TiFloat:
-                m_payload = FloatToTi(ToFloat(value));
+                SetBits(FloatToTi(ToFloat(value)));
                 break;
             case DataType::ALaw:
-                m_payload = LinearToALaw(TruncateToInt32(value));
+                SetBits(LinearToALaw(TruncateToInt32(value)));
                 break;
             case DataType::MuLaw:
-                m_payload = LinearToMuLaw(TruncateToInt32(value));
+                SetBits(LinearToMuLaw(TruncateToInt32(value)));
                 break;
             default:
                 break;
@@ -138,7 +141,7 @@ public:
 
     // Orders as doubles when a is a float of either kind, otherwise as integers.
     static bool Less(const Sample& a, const Sample& b) {
-        if (a.m_type == DataType::Float || a.m_type == DataType::TiFloat) {
+        if (a.GetType() == DataType::Float || a.GetType() == DataType::TiFloat) {
             return a.GetDouble() < b.GetDouble();
         }
         return a.GetInt() < b.GetInt();
@@ -159,8 +162,10 @@ private:
         return static_cast<float>(value);
     }
 
-    std::uint32_t m_payload = 0;
-    DataType m_type = DataType::Int;
+    // Payload in the low 32 bits, tag in the next 8: one word, so that the per-sample
+    // path always stores and loads a sample whole (a payload written apart from its tag
+    // and read back as one would stall the processor's store forwarding).
+    std::uint64_t m_word = 0;
 };
 
 static_assert(sizeof(Sample) == 8);
