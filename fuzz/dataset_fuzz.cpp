@@ -1,0 +1,89 @@
+// A random description (read from a random .bdd, then changed through the setters) over a
+// random image, read through the disk file data set: Seek, GetSample, GetElement and
+// SampleCount must stay within bounds and never write to the image.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "datasource/cordaleexception.h"
+#include "datasource/filedataset.h"
+#include "memoryfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const std::string description = input.ConsumeRandomLengthString(512);
+    korvane::fuzz::MemoryFile bdd(reinterpret_cast<const std::uint8_t*>(description.data()),
+                                  description.size());
+
+    korvane::FileDataSet dataSet;
+    dataSet.ReadIniFile(bdd.Path());
+    if (input.ConsumeBool()) {
+        dataSet.SetHeader(input.ConsumeIntegralInRange<std::int32_t>(-8, 5000));
+        dataSet.SetTrailer(input.ConsumeIntegral<std::int32_t>());
+        dataSet.SetEventHeader(input.ConsumeIntegralInRange<std::int32_t>(-8, 64));
+        dataSet.SetEventTrailer(input.ConsumeIntegralInRange<std::int32_t>(-8, 64));
+        dataSet.SetChannels(input.ConsumeIntegralInRange<std::int32_t>(-1, 40));
+        dataSet.SetDevices(input.ConsumeIntegral<std::int32_t>());
+        dataSet.SetChannel(input.ConsumeIntegralInRange<std::int32_t>(-1, 40));
+        dataSet.SetType(static_cast<korvane::DataType>(input.ConsumeIntegralInRange<int>(0, 7)));
+        dataSet.SetBits(input.ConsumeIntegralInRange<std::int32_t>(-1, 40));
+        dataSet.SetPolarity(
+            static_cast<korvane::PolarityType>(input.ConsumeIntegralInRange<int>(0, 2)));
+        dataSet.SetBigEndian(input.ConsumeBool());
+        dataSet.SetComplex(input.ConsumeBool());
+        dataSet.SetScaleFactor(input.ConsumeFloatingPoint<float>());
+        dataSet.SetOffset(input.ConsumeFloatingPoint<float>());
+        dataSet.SetScalingEnabled(input.ConsumeBool());
+    }
+    const int operations = input.ConsumeIntegralInRange<int>(0, 64);
+    std::vector<std::uint8_t> seeks;
+    for (int i = 0; i < operations; ++i) {
+        seeks.push_back(input.ConsumeIntegral<std::uint8_t>());
+    }
+    const std::vector<std::uint8_t> image = input.ConsumeRemainingBytes<std::uint8_t>();
+    korvane::fuzz::MemoryFile file(image.data(), image.size());
+    dataSet.SetFileName(file.Path());
+    try {
+        dataSet.SetEnabled(true);
+    } catch (const korvane::CordaleException&) {
+        std::abort();  // the image exists: opening it must work
+    }
+
+    const std::int64_t count = dataSet.SampleCount();
+    if (count < 0 || count * dataSet.GetEventSize() > static_cast<std::int64_t>(image.size())) {
+        std::abort();
+    }
+    std::int64_t index = 0;
+    for (const std::uint8_t op : seeks) {
+        switch (op % 6) {
+            case 0:
+                index = count == 0 ? 0 : (op * 7919) % count;
+                break;
+            case 1:
+                index = count + op;
+                break;
+            case 2:
+                index = -1 - op;
+                break;
+            case 3:
+                index = INT64_MAX - op;
+                break;
+            case 4:
+                dataSet.SetChannel(op % 8);
+                break;
+            default:
+                break;
+        }
+        dataSet.Seek(index);
+        for (int k = 0; k < 64; ++k) {
+            (void)dataSet.GetSample();
+        }
+        (void)dataSet.GetElement(index);
+    }
+    dataSet.SetEnabled(false);
+    return 0;
+}
