@@ -43,7 +43,8 @@ double AdcStats::SquaresOver(std::int64_t begin, std::int64_t end) const {
 double AdcStats::ClampedSquaresAround(std::int64_t bin) const {
     const std::int64_t b = m_binsPerHarmonic;
     const std::int64_t first = std::max<std::int64_t>(bin - b, 0);
-    const std::int64_t last = std::min<std::int64_t>(bin + b, static_cast<std::int64_t>(m_half) - 1);
+    const std::int64_t last =
+        std::min<std::int64_t>(bin + b, static_cast<std::int64_t>(m_half) - 1);
     double sum = 0.0;
     for (std::int64_t i = first; i <= last; ++i) {
         const double m = MagnitudeAt(i);
@@ -341,13 +342,27 @@ void AdcStats::MeasureIntermodulation(std::int64_t noiseStart) {
         const std::int64_t k = j / 7 + 1;
         std::int64_t p = 0;
         switch (j % 7) {
-            case 0: p = k * (f2 - f1); break;
-            case 1: p = k * (f2 + f1); break;
-            case 2: p = k * f2 + (k + 1) * f1; break;
-            case 3: p = k * f2 - (k + 1) * f1; break;
-            case 4: p = (k + 1) * f2 + k * f1; break;
-            case 5: p = (k + 1) * f2 - k * f1; break;
-            default: p = (k + 1) * f1 - k * f2; break;
+            case 0:
+                p = k * (f2 - f1);
+                break;
+            case 1:
+                p = k * (f2 + f1);
+                break;
+            case 2:
+                p = k * f2 + (k + 1) * f1;
+                break;
+            case 3:
+                p = k * f2 - (k + 1) * f1;
+                break;
+            case 4:
+                p = (k + 1) * f2 + k * f1;
+                break;
+            case 5:
+                p = (k + 1) * f2 - k * f1;
+                break;
+            default:
+                p = (k + 1) * f1 - k * f2;
+                break;
         }
         if (p < w || Between(p, e0, e1) || Between(p, e1, e2)) {
             continue;

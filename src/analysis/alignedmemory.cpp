@@ -136,7 +136,9 @@ AlignedBlockHandle& AlignedBlockHandle::operator=(AlignedBlockHandle&& other) no
     return *this;
 }
 
-AlignedBlockHandle::~AlignedBlockHandle() { Drop(); }
+AlignedBlockHandle::~AlignedBlockHandle() {
+    Drop();
+}
 
 void AlignedBlockHandle::Drop() {
     if (m_block != nullptr && m_block->ReleaseReference() == 0) {

@@ -43,8 +43,7 @@ public:
     bool Forward(const std::complex<float>* source, std::complex<float>* destination) const;
     // The same without the normalisation, for callers that fold the scale into an earlier
     // pass (multiplying by a power of two before the transform gives the same result).
-    bool ForwardUnscaled(const std::complex<float>* source,
-                         std::complex<float>* destination) const;
+    bool ForwardUnscaled(const std::complex<float>* source, std::complex<float>* destination) const;
 
     // Size of the work area the library asks for; this library needs none.
     std::size_t WorkBufferSize() const { return 0; }

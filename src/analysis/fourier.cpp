@@ -96,10 +96,9 @@ bool Fourier::WindowFrame(const std::complex<float>* input, std::complex<float>*
         dsp::ScaleComplex(input, scale, windowed, m_points);
         return m_window == FftWindow::None;
     }
-    const bool stale = m_windowCoefficients.size() != m_points ||
-                       m_coefficientsWindow != m_window ||
-                       (UsesAlpha(m_window) &&
-                        std::memcmp(&m_coefficientsAlpha, &m_alpha, sizeof(float)) != 0);
+    const bool stale =
+        m_windowCoefficients.size() != m_points || m_coefficientsWindow != m_window ||
+        (UsesAlpha(m_window) && std::memcmp(&m_coefficientsAlpha, &m_alpha, sizeof(float)) != 0);
     if (stale) {
         m_windowCoefficients.resize(m_points);
         dsp::MakeWindow(m_window, m_alpha, m_windowCoefficients.data(), m_points);

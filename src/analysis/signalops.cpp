@@ -113,8 +113,8 @@ void ScaleComplex(const Complex* source, float gain, Complex* destination, std::
     }
 }
 
-void MultiplyByWindow(const Complex* source, const float* window, float gain,
-                      Complex* destination, std::size_t n) {
+void MultiplyByWindow(const Complex* source, const float* window, float gain, Complex* destination,
+                      std::size_t n) {
     const float* in = Floats(source);
     float* out = Floats(destination);
     for (std::size_t i = 0; i < n; ++i) {
@@ -164,8 +164,8 @@ void Phase(const Complex* source, float* destination, std::size_t n) {
     }
 }
 
-void MagnitudeAndPhase(const Complex* source, bool power, float magnitudeScale,
-                       float phaseScale, float* magnitude, float* phase, std::size_t n) {
+void MagnitudeAndPhase(const Complex* source, bool power, float magnitudeScale, float phaseScale,
+                       float* magnitude, float* phase, std::size_t n) {
     const float* in = Floats(source);
     if (power) {
         for (std::size_t i = 0; i < n; ++i) {

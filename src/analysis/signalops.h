@@ -33,8 +33,8 @@ bool MakeWindow(FftWindow kind, float alpha, float* coefficients, std::size_t n)
 // destination[i] = source[i] * gain.
 void ScaleComplex(const Complex* source, float gain, Complex* destination, std::size_t n);
 // destination[i] = source[i] * window[i] * gain (out of place).
-void MultiplyByWindow(const Complex* source, const float* window, float gain,
-                      Complex* destination, std::size_t n);
+void MultiplyByWindow(const Complex* source, const float* window, float gain, Complex* destination,
+                      std::size_t n);
 // destination = source windowed by `kind`; the window is computed on each call. False
 // for an unknown kind (destination untouched) or n == 0.
 bool ApplyWindow(FftWindow kind, float alpha, const Complex* source, Complex* destination,
@@ -47,8 +47,8 @@ void Phase(const Complex* source, float* destination, std::size_t n);
 
 // One pass for the spectrum calculator: magnitude (or power) times magnitudeScale and the
 // phase times phaseScale (e.g. radians to degrees).
-void MagnitudeAndPhase(const Complex* source, bool power, float magnitudeScale,
-                       float phaseScale, float* magnitude, float* phase, std::size_t n);
+void MagnitudeAndPhase(const Complex* source, bool power, float magnitudeScale, float phaseScale,
+                       float* magnitude, float* phase, std::size_t n);
 
 void MultiplyByConstant(float value, float* vector, std::size_t n);
 void DivideByConstant(float value, float* vector, std::size_t n);

@@ -36,7 +36,7 @@ TEST(AlignedMemoryManager, AlignsStrictlyAboveTheRawPointerAndPoolsByExactSize) 
     EXPECT_EQ(manager.PooledCount(100), 1u);
     const std::uint64_t before = manager.SystemAllocations();
     EXPECT_EQ(manager.Allocate(100).aligned, first.aligned);  // reused
-    AlignedMemoryPtr other = manager.Allocate(104);         // another size is not
+    AlignedMemoryPtr other = manager.Allocate(104);           // another size is not
     EXPECT_EQ(manager.SystemAllocations(), before + 1);
     manager.Release(104, other);
     manager.Release(100, first);

@@ -76,8 +76,8 @@ TEST(FftSpecification, RefusesWhatItCannotRun) {
     EXPECT_FALSE(fft.Forward(in.data(), in.data()));  // must be out of place
     // A vector off the 16-byte grid the plan was made for.
     AlignedVector wide(129);
-    const auto* misaligned = reinterpret_cast<const Complex*>(
-        reinterpret_cast<const float*>(wide.data()) + 1);
+    const auto* misaligned =
+        reinterpret_cast<const Complex*>(reinterpret_cast<const float*>(wide.data()) + 1);
     EXPECT_FALSE(fft.Forward(misaligned, out.data()));
 }
 
@@ -130,12 +130,9 @@ TEST(Windows, SymmetricFormsWithKnownValues) {
         double centre;
     };
     const Case cases[] = {
-        {FftWindow::None, 0.0f, 1.0, 1.0},
-        {FftWindow::Bartlett, 0.0f, 0.0, 1.0},
-        {FftWindow::Hamming, 0.0f, 0.08, 1.0},
-        {FftWindow::Hanning, 0.0f, 0.0, 1.0},
-        {FftWindow::Blackman, -0.16f, 0.0, 1.0},
-        {FftWindow::Blackman, 0.01f, 0.0, 1.0},
+        {FftWindow::None, 0.0f, 1.0, 1.0},       {FftWindow::Bartlett, 0.0f, 0.0, 1.0},
+        {FftWindow::Hamming, 0.0f, 0.08, 1.0},   {FftWindow::Hanning, 0.0f, 0.0, 1.0},
+        {FftWindow::Blackman, -0.16f, 0.0, 1.0}, {FftWindow::Blackman, 0.01f, 0.0, 1.0},
         {FftWindow::Kaiser, 0.0f, 1.0, 1.0},
     };
     for (const Case& c : cases) {
@@ -158,8 +155,7 @@ TEST(Windows, SymmetricFormsWithKnownValues) {
 TEST(Windows, KaiserFollowsTheBesselFunction) {
     const double xs[] = {0.0, 0.5, 3.75, 12.0, 29.9, 30.1, 100.0, 600.0};
     for (double x : xs) {
-        EXPECT_NEAR(dsp::LogBesselI0(x), std::log(std::cyl_bessel_i(0.0, x)), 1e-12 * (1 + x))
-            << x;
+        EXPECT_NEAR(dsp::LogBesselI0(x), std::log(std::cyl_bessel_i(0.0, x)), 1e-12 * (1 + x)) << x;
     }
     // Very large arguments (alpha 0.01 over 4M points) neither overflow nor give NaN.
     EXPECT_TRUE(std::isfinite(dsp::LogBesselI0(20971.5)));

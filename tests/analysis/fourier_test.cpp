@@ -35,8 +35,8 @@ TEST(Fourier, ToneReadsItsAmplitudeAndPhaseInDegrees) {
     Tone(fourier, 0.75, 10, -std::numbers::pi / 2);  // a sine
     ASSERT_TRUE(fourier.Transform());
     const float* magnitude = fourier.MagnitudeData();
-    EXPECT_NEAR(magnitude[10], 0.75, 1e-6);          // factor 2 restores the amplitude
-    EXPECT_NEAR(magnitude[kN - 10], 0.75, 1e-6);     // and its mirror
+    EXPECT_NEAR(magnitude[10], 0.75, 1e-6);       // factor 2 restores the amplitude
+    EXPECT_NEAR(magnitude[kN - 10], 0.75, 1e-6);  // and its mirror
     EXPECT_NEAR(magnitude[11], 0.0, 1e-6);
     EXPECT_NEAR(fourier.PhaseData()[10], -90.0, 1e-3);
     EXPECT_NEAR(fourier.OutputData()[10].imag(), -0.375, 1e-6);  // divided by N

@@ -34,8 +34,8 @@ inline std::vector<double> Synthesize(const FrameSpec& spec) {
     for (std::size_t i = 0; i < n; ++i) {
         double v = spec.dc;
         for (const Component& c : spec.tones) {
-            v += c.amplitude * std::cos(2.0 * std::numbers::pi * c.bin * double(i) / double(n) +
-                                        c.phase);
+            v += c.amplitude *
+                 std::cos(2.0 * std::numbers::pi * c.bin * double(i) / double(n) + c.phase);
         }
         if (spec.noiseRms > 0) {
             v += noise(random);
