@@ -162,35 +162,28 @@ void AdcStats::SpectrumStage() {
     const float* phase = m_engine.PhaseData();
     const std::uint32_t n = m_points;
     const std::uint32_t half = m_half;
-    const double fullScale = m_fullScale;
-    const double floor = m_floorMagnitude;
 
-    for (std::uint32_t p = 0; p < n; ++p) {
-        const double m = magnitude[p];
-        m_magnitude[p] = m;
-        m_phase[p] = phase[p];
-        m_complexDb[p] = 20.0 * std::log10((m > 0.0 ? m : floor) / fullScale);
-    }
-    // Two-sided view: most negative frequency first, DC at N/2.
-    std::swap_ranges(m_complexDb.begin(), m_complexDb.begin() + half, m_complexDb.begin() + half);
+    // Two-sided view with its halves swapped: the most negative frequency first, DC at
+    // N/2. Written straight into place rather than copied and rotated.
+    dsp::Decibels(magnitude + half, m_floorMagnitude, m_fullScale, m_complexDb.data(), half);
+    dsp::Decibels(magnitude, m_floorMagnitude, m_fullScale, m_complexDb.data() + half, half);
     m_complexPeak = static_cast<std::uint32_t>(
         std::max_element(m_complexDb.begin(), m_complexDb.end()) - m_complexDb.begin());
 
-    // Fold the negative frequencies onto the positive ones. The mirror of bin i is taken
-    // as N-1-i rather than N-i, so a tone at bin k shows at folded bins k and k-1, and the
-    // noise of two neighbouring bins adds up in each folded bin; the figures users compare
-    // against were computed this way.
-    for (std::vector<double>* v : {&m_phase, &m_magnitude}) {
-        std::reverse(v->begin() + half, v->end());
-        double* data = v->data();
-        for (std::uint32_t i = 0; i < half; ++i) {
-            data[i] += data[half + i];
-        }
+    // Fold the negative frequencies onto the positive ones: bin i gets u[i] + u[N-1-i] and
+    // the second half keeps the negative frequencies in reverse order. The mirror of bin
+    // i is taken as N-1-i rather than N-i, so a tone at bin k shows at folded bins k and
+    // k-1 and the noise of two neighbouring bins adds up in each folded bin; the figures
+    // users compare against were computed this way.
+    for (std::uint32_t i = 0; i < half; ++i) {
+        const double mirror = magnitude[n - 1 - i];
+        m_magnitude[i] = static_cast<double>(magnitude[i]) + mirror;
+        m_magnitude[half + i] = mirror;
+        const double mirrorPhase = phase[n - 1 - i];
+        m_phase[i] = static_cast<double>(phase[i]) + mirrorPhase;
+        m_phase[half + i] = mirrorPhase;
     }
-    for (std::uint32_t p = 0; p < n; ++p) {
-        const double m = m_magnitude[p];
-        m_realDb[p] = 20.0 * std::log10((m > 0.0 ? m : floor) / fullScale);
-    }
+    dsp::Decibels(m_magnitude.data(), m_floorMagnitude, m_fullScale, m_realDb.data(), n);
     for (std::uint32_t p = 0; p < n; ++p) {
         m_binStats.Add(m_magnitude[p]);
     }

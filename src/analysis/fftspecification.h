@@ -48,7 +48,8 @@ public:
     // Size of the work area the library asks for; this library needs none.
     std::size_t WorkBufferSize() const { return 0; }
 
-    // Forgets every cached plan; only for measuring plan creation.
+    // Destroys every cached plan; only for measuring plan creation, and only while no
+    // specification is alive (they point into the cache).
     static void ClearPlanCache();
     // Plans created since start-up (cache misses).
     static std::uint64_t PlansCreated();

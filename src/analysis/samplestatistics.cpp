@@ -16,22 +16,6 @@ void SampleStatistics::Reset() {
     m_indexOfMinimum = 0;
 }
 
-void SampleStatistics::Add(double x) {
-    // Written as "not >=" so that the first value always becomes the minimum.
-    if (!(x >= m_minimum)) {
-        m_minimum = x;
-        m_indexOfMinimum = m_count;
-    }
-    // Strictly greater: the first of equal maxima keeps the index.
-    if (x > m_maximum) {
-        m_maximum = x;
-        m_indexOfMaximum = m_count;
-    }
-    m_sum += x;
-    m_sumOfSquares += x * x;
-    ++m_count;
-}
-
 void SampleStatistics::SetBits(int bits) {
     m_bits = bits;
     m_fullScale = std::ldexp(1.0, bits);

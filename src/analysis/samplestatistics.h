@@ -11,7 +11,21 @@ public:
     static constexpr double kLargest = 1.7976931348623157e308;
 
     void Reset();
-    void Add(double x);
+    void Add(double x) {
+        // Written as "not >=" so that the first value always becomes the minimum.
+        if (!(x >= m_minimum)) {
+            m_minimum = x;
+            m_indexOfMinimum = m_count;
+        }
+        // Strictly greater: the first of equal maxima keeps the index.
+        if (x > m_maximum) {
+            m_maximum = x;
+            m_indexOfMaximum = m_count;
+        }
+        m_sum += x;
+        m_sumOfSquares += x * x;
+        ++m_count;
+    }
 
     void SetBits(int bits);
     // Callers pass a positive value; anything else leaves the bits as they are.

@@ -5,6 +5,16 @@
 #include <numbers>
 #include <vector>
 
+#include "analysis/fastmath.h"
+
+// The per-bin loops get an AVX2 clone beside the baseline one, picked at load time; the
+// same operations in wider registers, so results do not depend on the machine.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define KORVANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KORVANE_VECTOR_CLONES
+#endif
+
 namespace korvane::dsp {
 namespace {
 
@@ -105,6 +115,7 @@ bool MakeWindow(FftWindow kind, float alpha, float* coefficients, std::size_t n)
     return true;
 }
 
+KORVANE_VECTOR_CLONES
 void ScaleComplex(const Complex* source, float gain, Complex* destination, std::size_t n) {
     const float* in = Floats(source);
     float* out = Floats(destination);
@@ -113,6 +124,7 @@ void ScaleComplex(const Complex* source, float gain, Complex* destination, std::
     }
 }
 
+KORVANE_VECTOR_CLONES
 void MultiplyByWindow(const Complex* source, const float* window, float gain, Complex* destination,
                       std::size_t n) {
     const float* in = Floats(source);
@@ -164,6 +176,63 @@ void Phase(const Complex* source, float* destination, std::size_t n) {
     }
 }
 
+namespace {
+
+// 20 log10 through the fast logarithm; needs every ratio to be a normal double or +inf,
+// which holds for sane scales (reference and floor between 1e-250 and 1e250).
+template <typename Source>
+void DecibelsLoop(const Source* magnitude, double floor, double reference, double* db,
+                  std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double m = magnitude[i];
+        db[i] = 20.0 * Log10Fast((m > 0.0 ? m : floor) / reference);
+    }
+}
+
+template <typename Source>
+void DecibelsExact(const Source* magnitude, double floor, double reference, double* db,
+                   std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const double m = magnitude[i];
+        db[i] = 20.0 * std::log10((m > 0.0 ? m : floor) / reference);
+    }
+}
+
+bool FastLogFits(double floor, double reference) {
+    return reference > 1e-250 && reference < 1e250 && floor > 1e-250 && floor < 1e250;
+}
+
+KORVANE_VECTOR_CLONES
+void DecibelsFast(const float* magnitude, double floor, double reference, double* db,
+                  std::size_t n) {
+    DecibelsLoop(magnitude, floor, reference, db, n);
+}
+
+KORVANE_VECTOR_CLONES
+void DecibelsFast(const double* magnitude, double floor, double reference, double* db,
+                  std::size_t n) {
+    DecibelsLoop(magnitude, floor, reference, db, n);
+}
+
+}  // namespace
+
+void Decibels(const float* magnitude, double floor, double reference, double* db, std::size_t n) {
+    if (FastLogFits(floor, reference)) {
+        DecibelsFast(magnitude, floor, reference, db, n);
+    } else {
+        DecibelsExact(magnitude, floor, reference, db, n);
+    }
+}
+
+void Decibels(const double* magnitude, double floor, double reference, double* db, std::size_t n) {
+    if (FastLogFits(floor, reference)) {
+        DecibelsFast(magnitude, floor, reference, db, n);
+    } else {
+        DecibelsExact(magnitude, floor, reference, db, n);
+    }
+}
+
+KORVANE_VECTOR_CLONES
 void MagnitudeAndPhase(const Complex* source, bool power, float magnitudeScale, float phaseScale,
                        float* magnitude, float* phase, std::size_t n) {
     const float* in = Floats(source);
@@ -181,7 +250,7 @@ void MagnitudeAndPhase(const Complex* source, bool power, float magnitudeScale, 
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
-        phase[i] = std::atan2(in[2 * i + 1], in[2 * i]) * phaseScale;
+        phase[i] = Atan2Fast(in[2 * i + 1], in[2 * i]) * phaseScale;
     }
 }
 

@@ -50,6 +50,11 @@ void Phase(const Complex* source, float* destination, std::size_t n);
 void MagnitudeAndPhase(const Complex* source, bool power, float magnitudeScale, float phaseScale,
                        float* magnitude, float* phase, std::size_t n);
 
+// db[i] = 20 log10(m / reference), m = magnitude[i] when above 0 (else the floor, which
+// also stands in for NaN). Decibels of amplitude ratios also for power spectra.
+void Decibels(const float* magnitude, double floor, double reference, double* db, std::size_t n);
+void Decibels(const double* magnitude, double floor, double reference, double* db, std::size_t n);
+
 void MultiplyByConstant(float value, float* vector, std::size_t n);
 void DivideByConstant(float value, float* vector, std::size_t n);
 void DivideByComplexConstant(float re, float im, Complex* vector, std::size_t n);
