@@ -122,9 +122,20 @@ void AdcStats::AddComplexSample(double re, double im) {
 }
 
 void AdcStats::AddRealSamples(std::span<const double> samples) {
-    for (double x : samples) {
-        AddRealSample(x);
+    if (samples.empty() || m_sampleCount >= m_points) {
+        return;
     }
+    if (!m_configured) {
+        Configure();
+    }
+    // What AddRealSample does per value, in two passes that keep the values in order.
+    const std::size_t take = std::min<std::size_t>(samples.size(), m_points - m_sampleCount);
+    m_sampleStats.AddRange(samples.data(), take);
+    std::complex<float>* input = m_input + m_sampleCount;
+    for (std::size_t i = 0; i < take; ++i) {
+        input[i] = std::complex<float>(static_cast<float>(samples[i]), 0.0f);
+    }
+    m_sampleCount += static_cast<std::uint32_t>(take);
 }
 
 void AdcStats::AddComplexSamples(std::span<const std::complex<double>> samples) {
@@ -184,9 +195,7 @@ void AdcStats::SpectrumStage() {
         m_phase[half + i] = mirrorPhase;
     }
     dsp::Decibels(m_magnitude.data(), m_floorMagnitude, m_fullScale, m_realDb.data(), n);
-    for (std::uint32_t p = 0; p < n; ++p) {
-        m_binStats.Add(m_magnitude[p]);
-    }
+    m_binStats.AddRange(m_magnitude.data(), n);
 }
 
 void AdcStats::SetExtent(int k, std::uint32_t bin) {

@@ -208,6 +208,7 @@ private:
     // second tone's band, so their own indexes are not bin numbers. -1 = none yet.
     std::int64_t m_noiseLeftPeakBin = -1;
     std::int64_t m_noiseRightPeakBin = -1;
+    std::vector<std::int64_t> m_foundBins;  // harmonic or product search, kept between frames
     ProcessCompletionEvent m_completion;
 };
 

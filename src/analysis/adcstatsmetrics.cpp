@@ -29,6 +29,14 @@ double AdcStats::MagnitudeAt(std::int64_t bin) const {
     return m_magnitude[static_cast<std::size_t>(bin)];
 }
 
+// Throws, as reading the bin would, when [begin, end) reaches past the spectrum; the loops
+// over a checked range then read without a check per bin.
+static void CheckRange(std::int64_t begin, std::int64_t end, std::size_t size) {
+    if (begin < end && (begin < 0 || end > static_cast<std::int64_t>(size))) {
+        throw std::out_of_range("bins outside the spectrum");
+    }
+}
+
 double AdcStats::SquaresOver(std::int64_t begin, std::int64_t end) const {
     double sum = 0.0;
     for (std::int64_t b = begin; b < end; ++b) {
@@ -73,14 +81,14 @@ bool AdcStats::NearHarmonic(std::int64_t bin) const {
 }
 
 void AdcStats::AddNoiseLeft(std::int64_t bin) {
-    m_noiseLeft.Add(MagnitudeAt(bin));
+    m_noiseLeft.Add(m_magnitude[static_cast<std::size_t>(bin)]);
     if (m_noiseLeft.IndexOfMaximum() + 1 == m_noiseLeft.Count()) {
         m_noiseLeftPeakBin = bin;
     }
 }
 
 void AdcStats::AddNoiseRight(std::int64_t bin) {
-    m_noiseRight.Add(MagnitudeAt(bin));
+    m_noiseRight.Add(m_magnitude[static_cast<std::size_t>(bin)]);
     if (m_noiseRight.IndexOfMaximum() + 1 == m_noiseRight.Count()) {
         m_noiseRightPeakBin = bin;
     }
@@ -207,14 +215,15 @@ void AdcStats::Measure() {
     {
         SampleStatistics lower;
         SampleStatistics upper;
+        CheckRange(noiseStart, e0, m_magnitude.size());
         for (std::int64_t b = noiseStart; b < e0; ++b) {
             if (!NearHarmonic(b) && !Excluded(b)) {
-                lower.Add(MagnitudeAt(b));
+                lower.Add(m_magnitude[static_cast<std::size_t>(b)]);
             }
         }
         for (std::int64_t b = e1; b < half; ++b) {
             if (!NearHarmonic(b) && !Excluded(b) && (e2 == 0 || !Between(b, e2, e3))) {
-                upper.Add(MagnitudeAt(b));
+                upper.Add(m_magnitude[static_cast<std::size_t>(b)]);
             }
         }
         m_noise = std::sqrt(lower.SumOfSquares() + upper.SumOfSquares());
@@ -264,6 +273,7 @@ void AdcStats::MeasureNormal(std::int64_t noiseStart) {
     const std::int64_t e0 = m_extents[0];
     const std::int64_t e1 = m_extents[1];
 
+    CheckRange(noiseStart, e0, m_magnitude.size());
     for (std::int64_t b = noiseStart; b < e0; ++b) {
         if (!Excluded(b)) {
             AddNoiseLeft(b);
@@ -278,7 +288,8 @@ void AdcStats::MeasureNormal(std::int64_t noiseStart) {
     m_signal = std::sqrt(SquaresOver(e0, e1));
 
     // Harmonics k = 2 ... H + 1, each searched around where it aliases into 0 ... half.
-    std::vector<std::int64_t> found(m_harmonicBins.size(), 0);
+    std::vector<std::int64_t>& found = m_foundBins;
+    found.assign(m_harmonicBins.size(), 0);
     for (std::size_t j = 0; j < found.size(); ++j) {
         const std::int64_t target = static_cast<std::int64_t>(j + 2) * fundamental;
         const std::int64_t multiple = (target + n / 2) / n;
@@ -319,6 +330,7 @@ void AdcStats::MeasureIntermodulation(std::int64_t noiseStart) {
     const std::int64_t e2 = m_extents[2];
     const std::int64_t e3 = m_extents[3];
 
+    CheckRange(noiseStart, e0, m_magnitude.size());
     for (std::int64_t b = noiseStart; b < e0; ++b) {
         if (!Excluded(b)) {
             AddNoiseLeft(b);
@@ -335,7 +347,8 @@ void AdcStats::MeasureIntermodulation(std::int64_t noiseStart) {
     m_signal = std::sqrt(SquaresOver(e0, e1) + SquaresOver(e2, e3));
 
     // Products k(f2 - f1), k(f2 + f1), k f2 + (k+1) f1, ... for k = 1 ... 4.
-    std::vector<std::int64_t> products;
+    std::vector<std::int64_t>& products = m_foundBins;
+    products.clear();
     const std::int64_t f1 = first;
     const std::int64_t f2 = second;
     for (int j = 0; j < 28; ++j) {

@@ -16,6 +16,37 @@ void SampleStatistics::Reset() {
     m_indexOfMinimum = 0;
 }
 
+void SampleStatistics::AddRange(const double* values, std::size_t n) {
+    double minimum = m_minimum;
+    double maximum = m_maximum;
+    double sum = m_sum;
+    double sumOfSquares = m_sumOfSquares;
+    std::uint32_t count = m_count;
+    std::uint32_t indexOfMinimum = m_indexOfMinimum;
+    std::uint32_t indexOfMaximum = m_indexOfMaximum;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = values[i];
+        if (!(x >= minimum)) {
+            minimum = x;
+            indexOfMinimum = count;
+        }
+        if (x > maximum) {
+            maximum = x;
+            indexOfMaximum = count;
+        }
+        sum += x;
+        sumOfSquares += x * x;
+        ++count;
+    }
+    m_minimum = minimum;
+    m_maximum = maximum;
+    m_sum = sum;
+    m_sumOfSquares = sumOfSquares;
+    m_count = count;
+    m_indexOfMinimum = indexOfMinimum;
+    m_indexOfMaximum = indexOfMaximum;
+}
+
 void SampleStatistics::SetBits(int bits) {
     m_bits = bits;
     m_fullScale = std::ldexp(1.0, bits);

@@ -2,6 +2,7 @@
 // Running minimum, maximum, mean, deviation and range of a stream of values, fed one at a
 // time and never stored; behind every statistic the viewer shows.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace korvane {
@@ -26,6 +27,9 @@ public:
         m_sumOfSquares += x * x;
         ++m_count;
     }
+
+    // The same as Add for each value in order, with the running figures kept in registers.
+    void AddRange(const double* values, std::size_t n);
 
     void SetBits(int bits);
     // Callers pass a positive value; anything else leaves the bits as they are.

@@ -16,7 +16,6 @@ using testing::FrameSpec;
 using testing::Synthesize;
 
 constexpr int kOrder = 12;  // 4096 points
-constexpr double kFullScale16 = 32768.0;
 
 void Configure(AdcStats& a, int bits = 16, FftWindow window = FftWindow::None) {
     a.SetOrder(kOrder);
