@@ -62,6 +62,11 @@ void Fourier::Prepare() {
     for (Buffer* buffer : {&m_magnitude, &m_phase, &m_magnitudeSum}) {
         IppFloatDG(*buffer).Resize(m_points);
     }
+    // Fresh memory is not initialised; the running sums must start empty even when averaging
+    // was switched on before the first transform.
+    dsp::ZeroComplex(IppComplexDG(m_complexSum).At(0), m_points);
+    dsp::Zero(IppFloatDG(m_magnitudeSum).At(0), m_points);
+    m_averagedCount = 0;
     // Normalisations other than 0, 1 and 2 create no specification; Transform then fails.
     m_specification.Create(m_order, m_normalisation);
 }

@@ -86,6 +86,20 @@ TEST(Fourier, AveragingThreeFramesThenAFinishingTransform) {
     EXPECT_NEAR(fourier.MagnitudeData()[5], 0.9, 1e-6);
 }
 
+TEST(Fourier, AveragingSwitchedOnBeforeTheFirstTransformStartsFromZero) {
+    Fourier fourier;
+    fourier.SetAveraging(true);  // nothing prepared yet
+    fourier.SetOrder(kOrder);
+    fourier.SetWindow(FftWindow::None);
+    fourier.SetMagnitudeWanted(true);
+    Tone(fourier, 0.5, 7);
+    ASSERT_TRUE(fourier.Transform());
+    fourier.SetAveraging(false);
+    ASSERT_TRUE(fourier.Transform());
+    EXPECT_NEAR(fourier.MagnitudeData()[7], 0.5, 1e-6);
+    EXPECT_NEAR(fourier.MagnitudeData()[30], 0.0, 1e-6);
+}
+
 TEST(Fourier, FailuresAreReported) {
     Fourier fourier;
     PrepareEngine(fourier, FftWindow::None);
