@@ -1,0 +1,68 @@
+#pragma once
+// Running minimum, maximum, mean, deviation and range of a stream of values, fed one at a
+// time and never stored; behind every statistic the viewer shows.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace korvane {
+
+class SampleStatistics {
+public:
+    static constexpr double kLargest = 1.7976931348623157e308;
+
+    void Reset();
+    void Add(double x) {
+        // Written as "not >=" so that the first value always becomes the minimum.
+        if (!(x >= m_minimum)) {
+            m_minimum = x;
+            m_indexOfMinimum = m_count;
+        }
+        // Strictly greater: the first of equal maxima keeps the index.
+        if (x > m_maximum) {
+            m_maximum = x;
+            m_indexOfMaximum = m_count;
+        }
+        m_sum += x;
+        m_sumOfSquares += x * x;
+        ++m_count;
+    }
+
+    // The same as Add for each value in order, with the running figures kept in registers.
+    void AddRange(const double* values, std::size_t n);
+
+    void SetBits(int bits);
+    // Callers pass a positive value; anything else leaves the bits as they are.
+    void SetFullScale(double fullScale);
+
+    std::uint32_t Count() const { return m_count; }
+    double Minimum() const { return m_count == 0 ? 0.0 : m_minimum; }
+    double Maximum() const { return m_count == 0 ? 0.0 : m_maximum; }
+    double Delta() const { return Maximum() - Minimum(); }
+    double Mean() const;
+    double StandardDeviation() const;
+    double RangeDb() const;
+    double IdealSnr() const;
+
+    double Sum() const { return m_sum; }
+    double SumOfSquares() const { return m_sumOfSquares; }
+    // Position, since the last reset, of the value that last replaced the maximum or the
+    // minimum; with magnitudes fed in bin order it is a bin number.
+    std::uint32_t IndexOfMaximum() const { return m_indexOfMaximum; }
+    std::uint32_t IndexOfMinimum() const { return m_indexOfMinimum; }
+    int Bits() const { return m_bits; }
+    double FullScale() const { return m_fullScale; }
+
+private:
+    std::uint32_t m_count = 0;
+    double m_minimum = kLargest;
+    double m_maximum = -kLargest;
+    double m_sum = 0.0;
+    double m_sumOfSquares = 0.0;
+    std::uint32_t m_indexOfMaximum = 0;
+    std::uint32_t m_indexOfMinimum = 0;
+    int m_bits = 8;
+    double m_fullScale = 256.0;
+};
+
+}  // namespace korvane

@@ -1,0 +1,59 @@
+#pragma once
+// Test frames built from first principles: coherent tones (whole numbers of cycles per
+// frame, so window None has no leakage), optional quantisation and noise.
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "analysis/adcstats.h"
+
+namespace korvane::testing {
+
+struct Component {
+    double bin;        // cycles per frame
+    double amplitude;  // counts
+    double phase = 0.0;
+};
+
+struct FrameSpec {
+    int order = 12;
+    std::vector<Component> tones;
+    double dc = 0.0;
+    double noiseRms = 0.0;  // Gaussian, before quantisation
+    bool quantise = true;   // round to whole counts
+    unsigned seed = 1;
+};
+
+inline std::vector<double> Synthesize(const FrameSpec& spec) {
+    const std::size_t n = std::size_t{1} << spec.order;
+    std::mt19937 random(spec.seed);
+    std::normal_distribution<double> noise(0.0, spec.noiseRms > 0 ? spec.noiseRms : 1.0);
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double v = spec.dc;
+        for (const Component& c : spec.tones) {
+            v += c.amplitude *
+                 std::cos(2.0 * std::numbers::pi * c.bin * double(i) / double(n) + c.phase);
+        }
+        if (spec.noiseRms > 0) {
+            v += noise(random);
+        }
+        x[i] = spec.quantise ? std::round(v) : v;
+    }
+    return x;
+}
+
+// Amplitude of a level in dB relative to `reference`.
+inline double Db(double reference, double db) {
+    return reference * std::pow(10.0, db / 20.0);
+}
+
+inline void Analyse(AdcStats& analyser, const std::vector<double>& samples) {
+    analyser.Reset();
+    analyser.AddRealSamples(samples);
+    analyser.Process();
+}
+
+}  // namespace korvane::testing
