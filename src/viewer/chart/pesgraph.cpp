@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -61,6 +62,7 @@ PESGraph::PESGraph(QWidget* parent)
     m_marginGroup = new QCPMarginGroup(m_plot);
 
     connect(m_plot, &QCustomPlot::mousePress, this, &PESGraph::OnMousePress);
+    connect(m_plot, &QCustomPlot::mouseMove, this, &PESGraph::OnMouseMove);
     connect(m_plot, &QCustomPlot::mouseRelease, this, &PESGraph::OnMouseRelease);
     connect(m_plot->selectionRect(), &QCPSelectionRect::accepted, this,
             &PESGraph::OnSelectionAccepted);
@@ -478,6 +480,25 @@ void PESGraph::OnMousePress(QMouseEvent* event) {
     m_pressPos = event->pos();
 }
 
+void PESGraph::OnMouseMove(QMouseEvent* event) {
+    if (!m_allowHotSpots || m_cursorMode != kCursorHotSpot) {
+        return;
+    }
+    // The measuring cursor shows where a click would land, at the data precision.
+    double x = 0.0;
+    double y = 0.0;
+    int axis = 0;
+    if (PixelToData(event->position(), &x, &y, &axis)) {
+        QToolTip::showText(event->globalPosition().toPoint(),
+                           QStringLiteral("%1, %2")
+                               .arg(x, 0, 'f', m_dataPrecision)
+                               .arg(y, 0, 'f', m_dataPrecision),
+                           m_plot);
+    } else {
+        QToolTip::hideText();
+    }
+}
+
 void PESGraph::OnMouseRelease(QMouseEvent* event) {
     const bool click = m_pressed && event->button() == Qt::LeftButton &&
                        (event->pos() - m_pressPos).manhattanLength() <= kClickDistance;
@@ -650,16 +671,16 @@ bool PESGraph::Print(QPrinter& printer) {
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     painter.setMode(QCPPainter::pmVectorized);
     painter.setMode(QCPPainter::pmNoCaching);
+    bool ok = true;
     try {
-        RebuildScene(page.width());
+        PrepareOffscreenSize(page.width(), page.height());
         m_plot->toPainter(&painter, page.width(), page.height());
     } catch (...) {
-        painter.end();
-        return false;
+        ok = false;
     }
     painter.end();
-    Replot();
-    return true;
+    RestoreWidgetSize();
+    return ok;
 }
 
 bool PESGraph::RenderToFile(const QString& path, int width, int height) {
@@ -668,7 +689,7 @@ bool PESGraph::RenderToFile(const QString& path, int width, int height) {
     }
     bool ok = false;
     try {
-        RebuildScene(width);
+        PrepareOffscreenSize(width, height);
         if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
             ok = m_plot->savePdf(path, width, height);
         } else {
@@ -677,9 +698,23 @@ bool PESGraph::RenderToFile(const QString& path, int width, int height) {
     } catch (...) {
         ok = false;
     }
-    // Back to the widget's own size for the mouse mapping.
-    Replot();
+    RestoreWidgetSize();
     return ok;
+}
+
+void PESGraph::PrepareOffscreenSize(int width, int height) {
+    RebuildScene(width);
+    // Lay the stacked axes out for the target size; the library draws at that size but
+    // would keep the stretches computed for the widget.
+    m_widgetViewport = m_plot->viewport();
+    m_plot->setViewport(QRect(0, 0, width, height));
+    BalanceAxisHeights();
+}
+
+void PESGraph::RestoreWidgetSize() {
+    // Back to the widget's own size, for the mouse mapping.
+    m_plot->setViewport(m_widgetViewport);
+    Replot();
 }
 
 // ---- user interface ----------------------------------------------------------------

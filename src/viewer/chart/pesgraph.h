@@ -307,7 +307,10 @@ private:
     void PixelToDataOnAxis(const QPointF& pixel, int axis, double* x, double* y) const;
     int AxisRectAt(const QPointF& pixel) const;
 
+    void PrepareOffscreenSize(int width, int height);
+    void RestoreWidgetSize();
     void OnMousePress(QMouseEvent* event);
+    void OnMouseMove(QMouseEvent* event);
     void OnMouseRelease(QMouseEvent* event);
     void OnSelectionAccepted(const QRect& rect, QMouseEvent* event);
     void ShowContextMenu(const QPoint& pos);
@@ -383,6 +386,7 @@ private:
     std::vector<ChartTable> m_tables;
     int m_workingTable = 0;
 
+    QRect m_widgetViewport;
     bool m_built = false;
     int m_builtColumns = 0;
     bool m_redrawQueued = false;

@@ -436,10 +436,14 @@ std::vector<QCPGraph*> PESGraph::BuildGraphs(int columns) {
         request.scatter = m_method == PlottingMethod::Point;
         request.nullX = m_nullX;
         request.nullY = m_nullY;
+        request.xAscending = m_extents[static_cast<std::size_t>(s)].xAscending;
         const std::size_t begin = static_cast<std::size_t>(s) * m_points;
         const std::span<const double> xs = std::span<const double>(m_x).subspan(begin, m_points);
         const std::span<const double> ys = std::span<const double>(m_y).subspan(begin, m_points);
-        std::vector<std::size_t> kept = DecimateTrace(xs, ys, request);
+        std::vector<std::size_t> kept;
+        if (m_extents[static_cast<std::size_t>(s)].any) {
+            kept = DecimateTrace(xs, ys, request);
+        }
 
         QVector<QCPGraphData> data;
         data.reserve(static_cast<qsizetype>(kept.size()));

@@ -34,6 +34,9 @@ struct TraceExtent {
     double minPositiveX = 0.0;
     bool anyPositiveY = false;
     double minPositiveY = 0.0;
+    // Every X is drawable (finite, not null) and none is below the one before: the usual
+    // case of time and frequency traces, reduced without looking at each X.
+    bool xAscending = false;
 };
 
 TraceExtent MeasureTrace(std::span<const double> x, std::span<const double> y, double nullX,
@@ -47,6 +50,8 @@ struct DecimationRequest {
     bool scatter = false;
     double nullX = NAN;
     double nullY = NAN;
+    // Set from TraceExtent::xAscending when known; lets lines skip the per-point X work.
+    bool xAscending = false;
 };
 
 // Traces of at most this many points per column are handed over whole.

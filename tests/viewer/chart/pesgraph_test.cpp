@@ -478,6 +478,15 @@ private slots:
         // The mouse mapping is back at the widget's size after rendering elsewhere.
         const QPointF p = chart->DataToPixel(100.0, 5.0, 0);
         QVERIFY(p.x() > 0 && p.x() < chart->width());
+
+        // A chart that was never shown, as in a headless render, renders all the same.
+        PESGraph hidden;
+        FillRamp(hidden, 2, 100, [](int s, int p) { return s * 10.0 + p; });
+        hidden.SetMultiAxesSubsets(0, 1);
+        hidden.SetMultiAxesSubsets(1, 1);
+        hidden.SetPEactions(PESGraph::kActionRebuild);
+        QVERIFY(hidden.RenderToFile(dir.filePath("hidden.png"), 640, 480));
+        QCOMPARE(QImage(dir.filePath("hidden.png")).size(), QSize(640, 480));
     }
 };
 

@@ -37,7 +37,13 @@ class TraceDecimationTest : public QObject {
 private slots:
     // Every column of a large line keeps its lowest and highest point, and the whole
     // reduction is bounded by the column count whatever the input size.
+    void lineKeepsEveryColumnsExtremes_data() {
+        QTest::addColumn<bool>("ascending");
+        QTest::newRow("point by point") << false;
+        QTest::newRow("ascending X") << true;
+    }
     void lineKeepsEveryColumnsExtremes() {
+        QFETCH(bool, ascending);
         const std::size_t n = 200000;
         const int columns = 100;
         std::vector<double> x(n);
@@ -49,7 +55,9 @@ private slots:
             y[i] = std::sin(i * 0.001) + noise(random);
         }
         y[123457] = 9.0;  // a one-sample spike must survive
-        const auto kept = DecimateTrace(x, y, LineRequest(0.0, n - 1.0, columns));
+        DecimationRequest request = LineRequest(0.0, n - 1.0, columns);
+        request.xAscending = ascending;
+        const auto kept = DecimateTrace(x, y, request);
 
         QVERIFY(std::is_sorted(kept.begin(), kept.end()));
         QVERIFY(kept.size() <= static_cast<std::size_t>(columns) * 4 + 2);
@@ -123,6 +131,50 @@ private slots:
         for (std::size_t k = 1; k + 1 < kept.size(); ++k) {
             QVERIFY(x[kept[k]] >= 1000.25 && x[kept[k]] <= 2000.25);
         }
+    }
+
+    // The shortcut for ascending X keeps exactly what the point-by-point reduction keeps,
+    // with null and non-positive values, zoomed ranges and log axes.
+    void ascendingShortcutMatchesPointByPoint_data() {
+        QTest::addColumn<double>("lo");
+        QTest::addColumn<double>("hi");
+        QTest::addColumn<bool>("logX");
+        QTest::addColumn<bool>("logY");
+        QTest::newRow("whole, linear") << -10.0 << 1000.0 << false << false;
+        QTest::newRow("slice, linear") << 123.4 << 567.8 << false << false;
+        QTest::newRow("slice, log Y") << 123.4 << 567.8 << false << true;
+        QTest::newRow("log X") << 0.5 << 1000.0 << true << false;
+        QTest::newRow("beyond the data") << 2000.0 << 3000.0 << false << false;
+    }
+    void ascendingShortcutMatchesPointByPoint() {
+        QFETCH(double, lo);
+        QFETCH(double, hi);
+        QFETCH(bool, logX);
+        QFETCH(bool, logY);
+        const std::size_t n = 60000;
+        std::vector<double> x(n);
+        std::vector<double> y(n);
+        std::mt19937 random(11);
+        std::uniform_real_distribution<double> noise(-1.0, 1.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = i / 60.0 - 5.0;  // -5 .. 995, repeated values included below
+            y[i] = noise(random);
+            if (i % 97 == 0) {
+                y[i] = kNull;
+            }
+        }
+        x[30001] = x[30000];
+        QVERIFY(MeasureTrace(x, y, kNull, kNull).xAscending);
+        DecimationRequest r = LineRequest(lo, hi, 300);
+        r.xScale.log = logX;
+        r.yScale = {0.01, 1.0, logY};
+        const auto perPoint = DecimateTrace(x, y, r);
+        r.xAscending = true;
+        const auto shortcut = DecimateTrace(x, y, r);
+        QCOMPARE(shortcut, perPoint);
+
+        x[100] = kNull;  // one undrawable X and the trace no longer counts as ascending
+        QVERIFY(!MeasureTrace(x, y, kNull, kNull).xAscending);
     }
 
     // A scatter plot keeps one point per occupied cell, only inside the ranges.
