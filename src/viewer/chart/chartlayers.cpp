@@ -1,5 +1,7 @@
 #include "viewer/chart/chartlayers.h"
 
+#include "viewer/chart/pesgraph.h"
+
 #include <algorithm>
 
 namespace korvane {
@@ -8,6 +10,106 @@ namespace {
 constexpr int kCellPadding = 4;
 
 }  // namespace
+
+QPen LinePen(int type, const QColor& color) {
+    QPen pen(color);
+    pen.setWidthF(type == PESGraph::kLineMediumSolid  ? 2.0
+                  : type == PESGraph::kLineThickSolid ? 3.0
+                                                      : 1.0);
+    switch (type) {
+        case PESGraph::kLineDash:
+            pen.setStyle(Qt::DashLine);
+            break;
+        case PESGraph::kLineDot:
+            pen.setStyle(Qt::DotLine);
+            break;
+        case PESGraph::kLineDashDot:
+            pen.setStyle(Qt::DashDotLine);
+            break;
+        case PESGraph::kLineDashDotDot:
+            pen.setStyle(Qt::DashDotDotLine);
+            break;
+        default:
+            pen.setStyle(Qt::SolidLine);
+            break;
+    }
+    return pen;
+}
+
+QCPScatterStyle PointStyle(int code, const QColor& color, double size) {
+    using S = QCPScatterStyle;
+    switch (code) {
+        case PESGraph::kPointPlus:
+            return S(S::ssPlus, color, size);
+        case PESGraph::kPointCross:
+            return S(S::ssCross, color, size);
+        case PESGraph::kPointDot:
+            return S(S::ssCircle, color, size);
+        case PESGraph::kPointSquare:
+            return S(S::ssSquare, color, size);
+        case PESGraph::kPointSquareSolid:
+            return S(S::ssSquare, color, color, size);
+        case PESGraph::kPointDiamond:
+            return S(S::ssDiamond, color, size);
+        case PESGraph::kPointDiamondSolid:
+            return S(S::ssDiamond, color, color, size);
+        case PESGraph::kPointUpTriangle:
+            return S(S::ssTriangle, color, size);
+        case PESGraph::kPointUpTriangleSolid:
+            return S(S::ssTriangle, color, color, size);
+        case PESGraph::kPointDownTriangle:
+            return S(S::ssTriangleInverted, color, size);
+        case PESGraph::kPointDownTriangleSolid:
+            return S(S::ssTriangleInverted, color, color, size);
+        case PESGraph::kPointDash: {
+            // The library scales custom paths for a size of 6.
+            QPainterPath dash;
+            dash.moveTo(-3.0, 0.0);
+            dash.lineTo(3.0, 0.0);
+            return S(dash, QPen(color), Qt::NoBrush, size);
+        }
+        case PESGraph::kPointPixel:
+            return S(S::ssDot, color, size);
+        case PESGraph::kPointDotSolid:
+        default:
+            return S(S::ssDisc, color, size);
+    }
+}
+
+void StyleAxis(QCPAxis* axis, bool log, const QColor& color, const QColor& gridColor) {
+    if (log) {
+        axis->setScaleType(QCPAxis::stLogarithmic);
+        axis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTickerLog));
+        axis->setNumberFormat(QStringLiteral("eb"));
+        axis->setNumberPrecision(0);
+    } else {
+        axis->setScaleType(QCPAxis::stLinear);
+        axis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+        axis->setNumberFormat(QStringLiteral("gb"));
+        axis->setNumberPrecision(6);
+    }
+    axis->setBasePen(QPen(color));
+    axis->setTickPen(QPen(color));
+    axis->setSubTickPen(QPen(color));
+    axis->setTickLabelColor(color);
+    axis->setLabelColor(color);
+    axis->grid()->setPen(QPen(gridColor, 0, Qt::DotLine));
+    axis->grid()->setZeroLinePen(Qt::NoPen);
+    axis->grid()->setSubGridVisible(false);
+}
+
+void StyleFrameAxis(QCPAxis* axis, const QColor& color) {
+    axis->setVisible(true);
+    axis->setTicks(false);
+    axis->setTickLabels(false);
+    axis->setBasePen(QPen(color));
+    axis->grid()->setVisible(false);
+}
+
+QFont ScaledFont(QFont font, double factor) {
+    font.setPointSizeF(std::max(1.0, font.pointSizeF() * factor));
+    return font;
+}
 
 QColor ToQColor(ChartColor color) {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),

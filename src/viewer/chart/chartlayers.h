@@ -1,5 +1,6 @@
 #pragma once
-// Drawing pieces the plotting library lacks: table annotations laid out on the chart and
+// Drawing pieces for the chart widget: the mapping of its codes and colours to the
+// plotting library's pens, symbols and axes, table annotations laid out on the chart and
 // translucent bands between Y grid lines. Private to the chart folder.
 
 #include "viewer/chart/chartitems.h"
@@ -11,6 +12,15 @@
 namespace korvane {
 
 QColor ToQColor(ChartColor color);
+// The pen of a line type code (subsets and vertical line annotations).
+QPen LinePen(int type, const QColor& color);
+// The symbol of a point type code; unknown codes draw a solid dot.
+QCPScatterStyle PointStyle(int code, const QColor& color, double size);
+// Scale, ticker, colours and grid of a value or key axis.
+void StyleAxis(QCPAxis* axis, bool log, const QColor& color, const QColor& gridColor);
+// A bare axis that only frames the plotting area.
+void StyleFrameAxis(QCPAxis* axis, const QColor& color);
+QFont ScaledFont(QFont font, double factor);
 
 // A table annotation as one element of the chart's layout, centred horizontally.
 class TableElement : public QCPLayoutElement {

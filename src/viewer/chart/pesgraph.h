@@ -99,7 +99,8 @@ public:
     int AxisCount() const;
     int AxisOfSubset(int subset) const;
 
-    // Data: Subsets() x Points() values, subset-major; a shorter array leaves the rest null.
+    // Data: Subsets() x Points() values, subset-major, copied; a shorter array leaves the
+    // rest NaN (not drawn).
     void SetXData(std::span<const double> values);
     void SetYData(std::span<const double> values);
     std::span<const double> XData() const { return m_x; }
@@ -152,7 +153,8 @@ public:
     // Decimals of the coordinates shown under the measuring cursor (0..7).
     void SetDataPrecision(int decimals);
     int DataPrecision() const { return m_dataPrecision; }
-    // Legend text size as a factor of the normal size.
+    // Legend text size as a factor of the normal size, kept within 0.75 .. 2 so that the
+    // legend stays readable.
     void SetFontSizeLegendCntl(double factor) { m_legendFontFactor = factor; }
     // Opacity (0..255) of the bands shaded between every other pair of Y grid lines.
     void SetGridBandAlpha(int alpha) { m_gridBandAlpha = alpha; }
@@ -235,7 +237,9 @@ public:
     // Actions: 0 rebuilds the image from the current data and settings (errors ignored),
     // 8 asks for a printer and prints the chart.
     void SetPEactions(int action);
-    // Draws the chart on one page of `printer`; false when the printer cannot be opened.
+    // Draws the chart on one page of `printer`, laid out at 96 dots per inch (the output
+    // stays vector; the printer's resolution is set to that); false when the printer
+    // cannot be opened.
     bool Print(QPrinter& printer);
     // Renders the chart at width x height pixels to a PNG file, or a PDF file when the
     // name ends in ".pdf"; works without a display.
