@@ -5,9 +5,10 @@ set -u
 src="$1/src"
 build="${2:-}"
 status=0
-core_dirs=(ini datasource wav analysis settings remote platform cli tools)
-for d in "${core_dirs[@]}"; do
-  [ -d "$src/$d" ] || continue
+# Everything under src/ is core except the Qt program's own folders.
+for dir in "$src"/*/; do
+  d=$(basename "$dir")
+  case "$d" in viewer|app) continue ;; esac
   hits=$(grep -rn -E '#\s*include\s*[<"](Q[A-Za-z]+|qcustomplot\.h|Qt[A-Za-z]+/)' "$src/$d" \
            --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.cc' || true)
   if [ -n "$hits" ]; then
