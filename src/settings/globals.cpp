@@ -1,0 +1,138 @@
+#include "settings/globals.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "datasource/cordaleexception.h"
+#include "datasource/dataset.h"
+#include "platform/userinterface.h"
+#include "settings/dspboard.h"
+#include "settings/pathtext.h"
+#include "settings/registryio.h"
+
+namespace korvane {
+
+namespace {
+
+std::unique_ptr<Globals> g_instance;
+StartupOptions g_startupOptions;
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+}  // namespace
+
+Globals& Globals::Instance() {
+    if (!g_instance) {
+        g_instance.reset(new Globals(g_startupOptions));
+    }
+    return *g_instance;
+}
+
+void Globals::Release() {
+    g_instance.reset();
+}
+
+bool Globals::Exists() {
+    return g_instance != nullptr;
+}
+
+void Globals::SetStartupOptions(StartupOptions options) {
+    g_startupOptions = std::move(options);
+}
+
+Globals::Globals(StartupOptions options)
+    : m_options(std::move(options)), m_dsp(std::make_unique<DspBoard>()) {
+    if (m_options.UseUserStore) {
+        ResetUserStoreIfAsked();
+        ReadUserStore();
+    } else {
+        SaveUserStore = false;
+    }
+    TakeCommandLine();
+    if (!HasFolderPart(BddFileName)) {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        if (!error) {
+            BddFileName = (folder / BddFileName).string();
+        }
+    }
+    if (!m_options.OpenAtStart) {
+        Caption = "Korvane - " + BddFileName;
+        return;
+    }
+    ReadDescriptionFile();
+    try {
+        OpenSource(BddFileName, Source);
+    } catch (const CordaleException&) {
+        // The remembered data file is gone or refused: start with the data set closed, and
+        // the main window asks for a source as it does for any data set that is not open.
+    }
+}
+
+Globals::~Globals() {
+    // Each store is saved on its own: a description that cannot be written must not cost
+    // the person their preferences, and the reverse.
+    if (m_options.WriteDescriptionAtExit) {
+        try {
+            WriteDescriptionFile();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "korvane: cannot save %s: %s\n", BddFileName.c_str(),
+                         error.what());
+        }
+    }
+    try {
+        WriteUserStore();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "korvane: cannot save the settings: %s\n", error.what());
+    }
+    m_dataSet.reset();
+    Comments.clear();
+    History.clear();
+    m_dsp.reset();
+}
+
+// The one path argument may name the data file or its description; either way the
+// description is the ".bdd" beside it. Its case is kept: on this system it decides which
+// file is opened.
+void Globals::TakeCommandLine() {
+    const std::vector<std::string>& arguments = m_options.Arguments;
+    if (arguments.empty()) {
+        return;
+    }
+    if (arguments.size() > 1) {
+        std::fprintf(stderr, "korvane: takes one file; ignoring everything after %s\n",
+                     arguments.front().c_str());
+    }
+    std::string_view argument = TrimBlanks(arguments.front());
+    if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"') {
+        argument = argument.substr(1, argument.size() - 2);
+    }
+    if (!argument.empty()) {
+        BddFileName = ChangeFileExt(argument, ".bdd");
+    }
+}
+
+void Globals::ResetUserStoreIfAsked() {
+    UserInterface& ui = Ui();
+    if (!ui.IsShiftHeld()) {
+        return;
+    }
+    if (ui.ShowMessage("Reset Korvane registry settings?", kApplication, MessageIcon::Question,
+                       MessageButtons::OkCancel) == MessageResult::Ok) {
+        UserRegistryIo store(kApplication);
+        store.DeleteKeyTree("Ini File");
+        store.DeleteKeyTree("Positions");
+    }
+}
+
+}  // namespace korvane
