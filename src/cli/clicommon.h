@@ -42,18 +42,23 @@ int DataError(const std::string& message);
 constexpr int kSourceDiskFile = 0;
 constexpr int kSourceKinds = 5;
 
+// How the CLI starts the settings: it never reads or writes the user store, never
+// rewrites a description, and opens nothing until a command asks.
+void StartCliSettings();
+
 struct OpenedSource {
-    std::unique_ptr<DataSet> dataSet;  // open (enabled)
+    DataSet* dataSet = nullptr;  // open (enabled); owned by the settings
     int source = kSourceDiskFile;
     std::string dataPath;
     std::string descriptionPath;
 };
 
-// Opens path as a data set: path names the data file (its description is the file beside
-// it with the extension ".bdd") or the description itself (the data file is the ".bin",
-// else the ".wav" beside it, else the description's "File Name"). The source kind is
-// source when given, else the description's "System" / "Source", else 0. On failure prints
-// the reason and returns the exit code; kExitOk on success.
+// Opens path the way the viewer opens a file it is asked to plot: the data file is path
+// with ".bin" if that exists, else with ".wav", else path itself; the description is that
+// name with ".bdd"; the source kind is source when given, else the description's
+// "System" / "Source"; the description's scaling ("Enable Scaling", "Input Span",
+// "Dc Offset") is applied. On failure prints the reason and returns the exit code;
+// kExitOk on success.
 int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSource& opened);
 
 }  // namespace cli

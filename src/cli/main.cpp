@@ -6,6 +6,7 @@
 
 #include "cli/clicommon.h"
 #include "cli/datacommands.h"
+#include "settings/globals.h"
 
 int main(int argc, char* argv[]) {
     using namespace korvane::cli;
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     app.require_subcommand(1);
     app.set_version_flag("--version", KORVANE_VERSION);
     CliContext context;
+    StartCliSettings();
 
     AddDataCommands(app, context);
 
@@ -33,5 +35,6 @@ int main(int argc, char* argv[]) {
         const CLI::App& command = selected.empty() ? app : *selected.back();
         return UsageError(command, e.what());
     }
+    korvane::Globals::Release();
     return context.exitCode;
 }

@@ -60,20 +60,49 @@ TEST(CliInfo, PrintsTheLayoutAsJson) {
     EXPECT_EQ(TempFolder::Read(folder.File("run.bdd")), description) << "left as it was";
 }
 
-TEST(CliInfo, FindsTheDataFileThroughTheDescriptionsFileName) {
+// The path opens as the viewer opens a file it is asked to plot: the ".bin" beside it,
+// else the ".wav", else the path itself, described by the ".bdd" of that name; --source
+// overrides the description's kind.
+TEST(CliInfo, OpensThePathAsTheViewerDoes) {
     TempFolder folder;
     folder.Write("capture.dat", Words16({1, 2, 3}));
-    folder.Write("capture.bdd", "[Data]\nFile Name=capture.dat\n");
-    const ProcessResult r = Cli({"info", folder.File("capture.bdd")});
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(nlohmann::json::parse(r.out)["samples"], 3);
+    folder.Write("capture.bdd", "[System]\nSource=2\n[Data]\nSignificant Bits=12\n");
+    folder.Write("tone.wav", Words16({1, 2, 3, 4}));
+    folder.Write("tone.bdd", "[Data]\nNumber of Channels=2\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+        int samples;
+    };
+    const std::vector<Case> cases = {
+        {{folder.File("capture.dat"), "--source", "0"}, folder.File("capture.dat"), 3},
+        {{folder.File("tone")}, folder.File("tone.wav"), 2},
+        {{folder.File("tone.bdd")}, folder.File("tone.wav"), 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"info"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = Cli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto info = nlohmann::json::parse(r.out);
+        EXPECT_EQ(info["file"], c.file);
+        EXPECT_EQ(info["samples"], c.samples);
+    }
+    const ProcessResult r = Cli({"info", folder.File("capture.dat"), "--source", "0"});
+    EXPECT_EQ(nlohmann::json::parse(r.out)["bits"], 12);
+    EXPECT_EQ(TempFolder::Read(folder.File("capture.bdd")),
+              "[System]\nSource=2\n[Data]\nSignificant Bits=12\n");
 }
 
 TEST(CliDump, PrintsOneExactValuePerSample) {
     TempFolder folder;
-    // Two channels of signed 16-bit samples: channel 1 holds 10, -3, 7, 32767.
+    // Two channels of signed 16-bit samples: channel 1 holds 10, -3, 7, 32767. The
+    // description's scaling is the viewer's: raw x Input Span / 2^bits + Dc Offset, as a
+    // 32-bit float; its data set keys "Scale Factor" and "Offset" give way to it.
     const std::string data = folder.Write("run.bin", Words16({0, 10, 0, -3, 0, 7, 0, 32767}));
-    folder.Write("run.bdd", "[Data]\nNumber of Channels=2\nScale Factor=0.1\nOffset=1\n");
+    folder.Write("run.bdd",
+                 "[Data]\nNumber of Channels=2\nInput Span=2000\nDc Offset=1\n"
+                 "Scale Factor=0.1\nOffset=5\n");
     struct Case {
         std::vector<std::string> args;
         std::string out;
@@ -84,9 +113,8 @@ TEST(CliDump, PrintsOneExactValuePerSample) {
         {{"--channel", "1", "--raw", "--offset", "3", "--count", "10"}, "32767\n"},
         {{"--channel", "1", "--raw", "--offset", "4"}, ""},
         {{"--channel", "1", "--raw", "--count", "0"}, ""},
-        // Scaled by the description: 10 * 0.1 + 1 as a 32-bit float, printed exactly.
-        {{"--channel", "1", "--count", "1"}, "2\n"},
-        {{"--channel", "1", "--offset", "1", "--count", "1"}, "0.69999998807907104\n"},
+        {{"--channel", "1", "--count", "2"}, "1.30517578125\n0.908447265625\n"},
+        {{"--channel", "1", "--offset", "3"}, "1000.969482421875\n"},
         {{"--count", "1"}, "1\n"},
     };
     for (const Case& c : cases) {
@@ -96,6 +124,13 @@ TEST(CliDump, PrintsOneExactValuePerSample) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, c.out) << args.size();
     }
+
+    // With scaling switched off in the description the values are the raw ones.
+    const std::string off = folder.Write("off.bin", Words16({10}));
+    folder.Write("off.bdd", "[Data]\nEnable Scaling=0\nInput Span=2000\nDc Offset=1\n");
+    const ProcessResult r = Cli({"dump", off});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "10\n");
 }
 
 TEST(CliDump, PrintsComplexPairsAndUnsignedValues) {
