@@ -1,7 +1,5 @@
 #include "settings/globals.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 
