@@ -2,6 +2,7 @@
 // Shared pieces of the remote tests: a temporary folder, a scoped environment variable,
 // a waker that lets the test thread play the user-interface thread, and a TCP exchange.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -123,6 +124,18 @@ inline std::optional<std::string> Exchange(
         return std::nullopt;
     }
     return client.ReceiveUntilClosed(timeout);
+}
+
+// The threads of this process now.
+inline std::size_t ThreadCount() {
+    std::size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(dir);
+    }
+    return count;
 }
 
 }  // namespace korvane::test
