@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "platform/systemnames.h"
+#include "remote/profiletext.h"
 
 namespace korvane {
 
@@ -29,27 +29,6 @@ long long DaysFromCivil(long long y, unsigned m, unsigned d) {
     const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-// The float text of the description files: the shortest general form with up to 15
-// significant digits, exponents written as "1E-5".
-std::string FloatText(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    std::string result = text;
-    const std::size_t e = result.find('e');
-    if (e == std::string::npos) {
-        return result;
-    }
-    std::string mantissa = result.substr(0, e);
-    std::string exponent = result.substr(e + 1);
-    std::string sign;
-    if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) {
-        sign = exponent[0] == '-' ? "-" : "";
-        exponent.erase(0, 1);
-    }
-    exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
-    return mantissa + "E" + sign + exponent;
 }
 
 bool IsThisMachine(const std::string& computer, const std::string& ownName) {
@@ -217,7 +196,7 @@ std::string TKvMailSlot::TimeStampText(std::chrono::system_clock::time_point whe
                            DaysFromCivil(1899, 12, 30);
     const double dayFraction =
         (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + millis / 1000.0) / 86400.0;
-    return FloatText(static_cast<double>(days) + dayFraction);
+    return FormatProfileFloat(static_cast<double>(days) + dayFraction);
 }
 
 void TKvMailSlot::ReaderLoop() {
