@@ -6,6 +6,7 @@
 
 #include "cli/clicommon.h"
 #include "cli/datacommands.h"
+#include "cli/remoteclicommands.h"
 #include "settings/globals.h"
 
 int main(int argc, char* argv[]) {
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     StartCliSettings();
 
     AddDataCommands(app, context);
+    AddRemoteCommands(app, context);
 
     if (argc > 1 && argv[1][0] != '-') {
         try {
