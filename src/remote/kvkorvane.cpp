@@ -1,7 +1,5 @@
 #include "remote/kvkorvane.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -11,159 +9,20 @@
 #include "ini/inifile.h"
 #include "platform/process.h"
 #include "platform/userinterface.h"
+#include "remote/kvdescriptionfile.h"
+#include "remote/kvkorvaneproperty.h"
 #include "remote/kvmailslot.h"
 #include "remote/profiletext.h"
 
 namespace korvane {
 
 namespace fs = std::filesystem;
+using namespace kvsections;
 
 namespace {
-constexpr const char* kGraph = "Graph";
-constexpr const char* kData = "Data";
-constexpr const char* kSystem = "System";
-constexpr const char* kComments = "Comments";
-constexpr const char* kScsi = "Scsi";
 // A "CommentLines" beyond this is a damaged file, not a comment.
 constexpr int32_t kMaxCommentLines = 100000;
-
-bool SameName(std::string_view a, std::string_view b) {
-    return StlIniCompareNoCase(TrimBlanks(a), TrimBlanks(b)) == 0;
-}
-
-struct FileStamp {
-    bool exists = false;
-    int64_t size = 0;
-    int64_t modified = 0;
-    uint64_t inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp StampOf(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        return {};
-    }
-    return {true, static_cast<int64_t>(info.st_size),
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-            static_cast<uint64_t>(info.st_ino)};
-}
 }  // namespace
-
-// The open description file with the settings layer's rules: section and key names
-// matched without regard to case or surrounding blanks, values trimmed, each change
-// written at once (or at the end of a batch). The file is read again when another
-// program (the viewer) has rewritten it since.
-class TKvKorvane::Description {
-public:
-    explicit Description(std::string path) : m_path(std::move(path)) { m_readable = Reload(); }
-
-    bool Readable() const { return m_readable; }
-
-    std::optional<std::string> Read(std::string_view section, std::string_view key) {
-        Sync();
-        const IniProtocol::SectionTable& table = m_ini->Table();
-        auto s = table.find(section);
-        if (s == table.end()) {
-            s = std::find_if(table.begin(), table.end(),
-                             [&](const auto& entry) { return SameName(entry.first, section); });
-            if (s == table.end()) {
-                return std::nullopt;
-            }
-        }
-        auto k = s->second.find(key);
-        if (k == s->second.end()) {
-            k = std::find_if(s->second.begin(), s->second.end(),
-                             [&](const auto& entry) { return SameName(entry.first, key); });
-            if (k == s->second.end()) {
-                return std::nullopt;
-            }
-        }
-        return std::string(TrimBlanks(k->second));
-    }
-
-    void Write(std::string_view section, std::string_view key, const std::string& value) {
-        Sync();
-        // Copies: writing a key replaces the table entry the spelling lives in.
-        m_ini->SetSection(std::string(SpelledSection(section)));
-        const std::string spelledKey(SpelledKey(section, key));
-        m_ini->WriteString(spelledKey, value);
-        Flush();
-    }
-
-    void EraseSection(std::string_view section) {
-        Sync();
-        m_ini->EraseSection(std::string(SpelledSection(section)));
-        Flush();
-    }
-
-    void BeginBatch() { ++m_batch; }
-    void EndBatch() {
-        --m_batch;
-        Flush();
-    }
-
-    // False when a change could not be written.
-    bool Flush() {
-        if (m_batch > 0 || !m_ini->IsChanged()) {
-            return m_writable;
-        }
-        m_writable = m_ini->Save();
-        if (m_writable) {
-            m_ini->MarkSaved();
-            m_stamp = StampOf(m_path);
-        }
-        return m_writable;
-    }
-
-private:
-    bool Reload() {
-        m_ini = std::make_unique<IniFile>(m_path, /*deferLoad=*/true,
-                                          IniProtocol::kDefaultMaxLineLength,
-                                          /*saveOnDestroy=*/false);
-        const bool loaded = !fs::exists(m_path) || m_ini->Load();
-        m_stamp = StampOf(m_path);
-        return loaded;
-    }
-
-    void Sync() {
-        if (m_batch == 0 && !m_ini->IsChanged() && StampOf(m_path) != m_stamp) {
-            Reload();
-        }
-    }
-
-    // An existing name keeps its spelling, so a write replaces it instead of adding a
-    // second entry that differs only in case or blanks.
-    std::string_view SpelledSection(std::string_view section) const {
-        const auto& table = m_ini->Table();
-        for (const auto& entry : table) {
-            if (SameName(entry.first, section)) {
-                return entry.first;
-            }
-        }
-        return section;
-    }
-
-    std::string_view SpelledKey(std::string_view section, std::string_view key) const {
-        const auto& table = m_ini->Table();
-        const auto s = table.find(SpelledSection(section));
-        if (s != table.end()) {
-            for (const auto& entry : s->second) {
-                if (SameName(entry.first, key)) {
-                    return entry.first;
-                }
-            }
-        }
-        return key;
-    }
-
-    std::string m_path;
-    std::unique_ptr<IniFile> m_ini;
-    FileStamp m_stamp;
-    int m_batch = 0;
-    bool m_readable = true;
-    bool m_writable = true;
-};
 
 // ---- property plumbing ----
 
@@ -232,24 +91,6 @@ void TKvKorvane::SetText(const char* section, const char* key, std::string& cach
     }
 }
 
-template <typename E>
-E TKvKorvane::GetEnum(const char* section, const char* key, E& cache, E end) {
-    int32_t value = static_cast<int32_t>(cache);
-    GetInt(section, key, value);
-    // An ordinal the enumeration does not have leaves the property as it was.
-    if (value >= 0 && value < static_cast<int32_t>(end)) {
-        cache = static_cast<E>(value);
-    }
-    return cache;
-}
-
-template <typename E>
-void TKvKorvane::SetEnum(const char* section, const char* key, E& cache, E value) {
-    int32_t ordinal = 0;
-    SetInt(section, key, ordinal, static_cast<int32_t>(value));
-    cache = value;
-}
-
 bool TKvKorvane::GetMaskBit(const char* section, const char* key, uint64_t& mask, int bit) {
     if (bit < 0 || bit > 63) {
         return false;
@@ -284,182 +125,6 @@ void TKvKorvane::SetMaskBit(const char* section, const char* key, uint64_t& mask
     }
 }
 
-// ---- option objects ----
-
-// Each property is a getter and a setter over the plumbing above; OWNER is the
-// component (m_owner in the option objects, *this in the component itself).
-#define KV_INT(OWNER, Class, Name, member, section, key) \
-    int32_t Class::Name() {                              \
-        return (OWNER).GetInt(section, key, member);     \
-    }                                                    \
-    void Class::Set##Name(int32_t value) {               \
-        (OWNER).SetInt(section, key, member, value);     \
-    }
-#define KV_FLOAT(OWNER, Class, Name, member, section, key) \
-    float Class::Name() {                                  \
-        return (OWNER).GetFloat(section, key, member);     \
-    }                                                      \
-    void Class::Set##Name(float value) {                   \
-        (OWNER).SetFloat(section, key, member, value);     \
-    }
-#define KV_BOOL(OWNER, Class, Name, member, section, key) \
-    bool Class::Name() {                                  \
-        return (OWNER).GetBool(section, key, member);     \
-    }                                                     \
-    void Class::Set##Name(bool value) {                   \
-        (OWNER).SetBool(section, key, member, value);     \
-    }
-#define KV_TEXT(OWNER, Class, Name, member, section, key) \
-    std::string Class::Name() {                           \
-        return (OWNER).GetText(section, key, member);     \
-    }                                                     \
-    void Class::Set##Name(const std::string& value) {     \
-        (OWNER).SetText(section, key, member, value);     \
-    }
-#define KV_ENUM(OWNER, Class, Type, end, Name, member, section, key) \
-    Type Class::Name() {                                             \
-        return (OWNER).GetEnum(section, key, member, end);           \
-    }                                                                \
-    void Class::Set##Name(Type value) {                              \
-        (OWNER).SetEnum(section, key, member, value);                \
-    }
-
-KV_INT(m_owner, TKvTimeOptions, LowerLimit, m_lowerLimit, kGraph, "Lower Limit")
-KV_INT(m_owner, TKvTimeOptions, UpperLimit, m_upperLimit, kGraph, "Upper Limit")
-KV_ENUM(m_owner, TKvTimeOptions, KvScaleMode, KvScaleMode{2}, ScaleMode, m_scaleMode, kGraph,
-        "Y Axis Scaling")
-KV_ENUM(m_owner, TKvTimeOptions, KvScaleType, KvScaleType{2}, ScaleXType, m_scaleXType, kGraph,
-        "X Axis Scale")
-KV_ENUM(m_owner, TKvTimeOptions, KvScaleType, KvScaleType{2}, ScaleYType, m_scaleYType, kGraph,
-        "Y Axis Scale")
-KV_ENUM(m_owner, TKvTimeOptions, KvCursorMode, KvCursorMode{2}, CursorMode, m_cursorMode, kGraph,
-        "Cursor Mode")
-KV_FLOAT(m_owner, TKvTimeOptions, Break, m_break, kData, "Break")
-KV_BOOL(m_owner, TKvTimeOptions, AnnotateSeams, m_annotateSeams, kData, "Annotate Seams")
-KV_INT(m_owner, TKvTimeOptions, SeamSize, m_seamSize, kData, "Seam Size")
-
-void TKvTimeOptions::Save() {
-    SetLowerLimit(m_lowerLimit);
-    SetUpperLimit(m_upperLimit);
-    SetScaleMode(m_scaleMode);
-    SetScaleXType(m_scaleXType);
-    SetScaleYType(m_scaleYType);
-    SetCursorMode(m_cursorMode);
-    SetBreak(m_break);
-    SetAnnotateSeams(m_annotateSeams);
-    SetSeamSize(m_seamSize);
-}
-
-void TKvTimeOptions::Restore() {
-    LowerLimit();
-    UpperLimit();
-    ScaleMode();
-    ScaleXType();
-    ScaleYType();
-    CursorMode();
-    Break();
-    AnnotateSeams();
-    SeamSize();
-}
-
-KV_INT(m_owner, TKvFftOptions, LowerLimit, m_lowerLimit, kGraph, "FFT Lower Limit")
-KV_INT(m_owner, TKvFftOptions, UpperLimit, m_upperLimit, kGraph, "FFT Upper Limit")
-KV_ENUM(m_owner, TKvFftOptions, KvScaleMode, KvScaleMode{2}, ScaleMode, m_scaleMode, kGraph,
-        "FFT Y Axis Scaling")
-KV_ENUM(m_owner, TKvFftOptions, KvScaleType, KvScaleType{2}, ScaleXType, m_scaleXType, kGraph,
-        "FFT X Axis Scale")
-KV_ENUM(m_owner, TKvFftOptions, KvScaleType, KvScaleType{2}, ScaleYType, m_scaleYType, kGraph,
-        "FFT Y Axis Scale")
-KV_ENUM(m_owner, TKvFftOptions, KvCursorMode, KvCursorMode{2}, CursorMode, m_cursorMode, kGraph,
-        "FFT Cursor Mode")
-KV_ENUM(m_owner, TKvFftOptions, KvPoints, KvPoints{8}, Points, m_points, kGraph, "FFT Points")
-KV_ENUM(m_owner, TKvFftOptions, KvWindow, KvWindow{6}, Window, m_window, kGraph, "FFT Window")
-KV_INT(m_owner, TKvFftOptions, Average, m_average, kGraph, "FFT Average")
-KV_INT(m_owner, TKvFftOptions, LeftExtent, m_leftExtent, kGraph, "FFT Left Extent")
-KV_INT(m_owner, TKvFftOptions, RightExtent, m_rightExtent, kGraph, "FFT Right Extent")
-KV_ENUM(m_owner, TKvFftOptions, KvCriteria, KvCriteria{5}, Criteria, m_criteria, kData, "Criteria")
-KV_FLOAT(m_owner, TKvFftOptions, CriteriaThreshold, m_criteriaThreshold, kData,
-         "Criteria Threshold")
-
-void TKvFftOptions::Save() {
-    SetLowerLimit(m_lowerLimit);
-    SetUpperLimit(m_upperLimit);
-    SetScaleMode(m_scaleMode);
-    SetScaleXType(m_scaleXType);
-    SetScaleYType(m_scaleYType);
-    SetCursorMode(m_cursorMode);
-    SetPoints(m_points);
-    SetWindow(m_window);
-    SetAverage(m_average);
-    SetLeftExtent(m_leftExtent);
-    SetRightExtent(m_rightExtent);
-    SetCriteria(m_criteria);
-    SetCriteriaThreshold(m_criteriaThreshold);
-}
-
-void TKvFftOptions::Restore() {
-    LowerLimit();
-    UpperLimit();
-    ScaleMode();
-    ScaleXType();
-    ScaleYType();
-    CursorMode();
-    Points();
-    Window();
-    Average();
-    LeftExtent();
-    RightExtent();
-    Criteria();
-    CriteriaThreshold();
-}
-
-KV_ENUM(m_owner, TKvTextOptions, KvAddressFormat, KvAddressFormat{2}, AddressFormat,
-        m_addressFormat, kData, "Address Format")
-KV_TEXT(m_owner, TKvTextOptions, DataFormat, m_dataFormat, kData, "Data Format")
-
-void TKvTextOptions::Save() {
-    SetAddressFormat(m_addressFormat);
-    SetDataFormat(m_dataFormat);
-}
-
-void TKvTextOptions::Restore() {
-    AddressFormat();
-    DataFormat();
-}
-
-KV_ENUM(m_owner, TKvSystemOptions, KvBoardType, KvBoardType::btEnd, BoardType, m_boardType, kSystem,
-        "Board Type")
-KV_INT(m_owner, TKvSystemOptions, Target, m_target, kSystem, "Target")
-KV_ENUM(m_owner, TKvSystemOptions, KvUpdateRate, KvUpdateRate{5}, UpdateRate, m_updateRate, kSystem,
-        "Update Rate")
-KV_ENUM(m_owner, TKvSystemOptions, KvActivePage, KvActivePage{5}, ActivePage, m_activePage, kSystem,
-        "Active Page")
-KV_ENUM(m_owner, TKvSystemOptions, KvSource, KvSource{5}, Source, m_source, kSystem, "Source")
-KV_TEXT(m_owner, TKvSystemOptions, ServerSlotName, m_serverSlotName, kSystem, "Server Slot Name")
-KV_INT(m_owner, TKvSystemOptions, ScsiDevice, m_scsiDevice, kScsi, "Scsi Device")
-KV_INT(m_owner, TKvSystemOptions, ScsiFileId, m_scsiFileId, kScsi, "Scsi File ID")
-
-// Active Page is left out: its key is written only when it is set.
-void TKvSystemOptions::Save() {
-    SetBoardType(m_boardType);
-    SetTarget(m_target);
-    SetUpdateRate(m_updateRate);
-    SetSource(m_source);
-    SetServerSlotName(m_serverSlotName);
-    SetScsiDevice(m_scsiDevice);
-    SetScsiFileId(m_scsiFileId);
-}
-
-void TKvSystemOptions::Restore() {
-    BoardType();
-    Target();
-    UpdateRate();
-    Source();
-    ServerSlotName();
-    ScsiDevice();
-    ScsiFileId();
-}
-
 // ---- the component ----
 
 KV_INT(*this, TKvKorvane, Leap, m_leap, kGraph, "Leap")
@@ -485,12 +150,6 @@ KV_INT(*this, TKvKorvane, Devices, m_devices, kData, "Number of Devices")
 KV_INT(*this, TKvKorvane, CurrentOffset, m_currentOffset, kData, "Current Offset")
 KV_INT(*this, TKvKorvane, CurrentChannel, m_currentChannel, kData, "Current Channel")
 KV_TEXT(*this, TKvKorvane, SeeAlso, m_seeAlso, kComments, "SeeAlso")
-
-#undef KV_INT
-#undef KV_FLOAT
-#undef KV_BOOL
-#undef KV_TEXT
-#undef KV_ENUM
 
 TKvKorvane::TKvKorvane() : m_slot(std::make_unique<TKvMailSlot>()) {
     // A viewer that has run for this user left its store, with its own program path.
@@ -535,7 +194,7 @@ void TKvKorvane::SetBddFile(const std::string& name) {
     path.replace_extension(".bdd");
     m_bddFile = path.string();
     const bool existed = fs::exists(path);
-    m_file = std::make_unique<Description>(m_bddFile);
+    m_file = std::make_unique<KvDescriptionFile>(m_bddFile);
     bool ok = m_file->Readable();
     if (ok) {
         m_file->BeginBatch();

@@ -13,8 +13,9 @@
 
 namespace korvane {
 
-class TKvMailSlot;
+class KvDescriptionFile;
 class TKvKorvane;
+class TKvMailSlot;
 
 // Stored in the description file as their ordinal.
 enum class KvScaleMode : int32_t { sAuto, sManual };
@@ -286,7 +287,6 @@ private:
     friend class TKvFftOptions;
     friend class TKvTextOptions;
     friend class TKvSystemOptions;
-    class Description;
 
     // The property plumbing: with a file open, a getter reads section/key with the
     // cached value as default and keeps the result; a setter keeps the value and writes.
@@ -299,16 +299,28 @@ private:
     std::string GetText(const char* section, const char* key, std::string& cache);
     void SetText(const char* section, const char* key, std::string& cache,
                  const std::string& value);
+    // An ordinal the enumeration does not have leaves the property as it was.
     template <typename E>
-    E GetEnum(const char* section, const char* key, E& cache, E end);
+    E GetEnum(const char* section, const char* key, E& cache, E end) {
+        int32_t value = static_cast<int32_t>(cache);
+        GetInt(section, key, value);
+        if (value >= 0 && value < static_cast<int32_t>(end)) {
+            cache = static_cast<E>(value);
+        }
+        return cache;
+    }
     template <typename E>
-    void SetEnum(const char* section, const char* key, E& cache, E value);
+    void SetEnum(const char* section, const char* key, E& cache, E value) {
+        int32_t ordinal = 0;
+        SetInt(section, key, ordinal, static_cast<int32_t>(value));
+        cache = value;
+    }
     bool GetMaskBit(const char* section, const char* key, uint64_t& mask, int bit);
     void SetMaskBit(const char* section, const char* key, uint64_t& mask, int bit, bool value);
     void CloseFile();
 
     std::string m_bddFile;
-    std::unique_ptr<Description> m_file;
+    std::unique_ptr<KvDescriptionFile> m_file;
     std::unique_ptr<TKvMailSlot> m_slot;
     TKvTimeOptions m_timeOptions{*this};
     TKvFftOptions m_fftOptions{*this};

@@ -1,0 +1,63 @@
+#pragma once
+// A description file opened the way the viewer's settings layer reads and writes it:
+// section and key names matched without regard to case or surrounding blanks, values
+// trimmed, each change written at once (or at the end of a batch), and the file read
+// again when another program (the viewer) has rewritten it since.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+class IniFile;
+
+class KvDescriptionFile {
+public:
+    // Reads path when it exists; a missing file starts empty and is created by the
+    // first change.
+    explicit KvDescriptionFile(std::string path);
+    ~KvDescriptionFile();
+    KvDescriptionFile(const KvDescriptionFile&) = delete;
+    KvDescriptionFile& operator=(const KvDescriptionFile&) = delete;
+
+    // False when an existing file could not be read.
+    bool Readable() const { return m_readable; }
+
+    // The trimmed value, or nothing when the section or key is missing.
+    std::optional<std::string> Read(std::string_view section, std::string_view key);
+    void Write(std::string_view section, std::string_view key, const std::string& value);
+    void EraseSection(std::string_view section);
+
+    // Changes between the two are written once, at the end; batches nest.
+    void BeginBatch() { ++m_batch; }
+    void EndBatch();
+    // Writes pending changes (outside a batch); false when the file could not be written.
+    bool Flush();
+
+private:
+    struct Stamp {
+        bool exists = false;
+        int64_t size = 0;
+        int64_t modified = 0;
+        uint64_t inode = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StampOf(const std::string& path);
+
+    bool Reload();
+    void Sync();
+    std::string SpelledSection(std::string_view section) const;
+    std::string SpelledKey(std::string_view section, std::string_view key) const;
+
+    std::string m_path;
+    std::unique_ptr<IniFile> m_ini;
+    Stamp m_stamp;
+    int m_batch = 0;
+    bool m_readable = true;
+    bool m_writable = true;
+};
+
+}  // namespace korvane
