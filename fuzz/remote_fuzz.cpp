@@ -1,13 +1,11 @@
-// Local slot messages as a stranger may write them: the header split, the command split
-// and the value texts of the description files.
-#include <cmath>
+// Local slot messages as a stranger may write them: the header split and the command
+// split, down to the log and the posted requests.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "remote/kvmailslot.h"
-#include "remote/profiletext.h"
 #include "remote/remotecontrol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -29,18 +27,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    int32_t number = 0;
-    korvane::ParseProfileInt(message, number);
-    double value = 0;
-    if (korvane::ParseProfileFloat(message, value)) {
-        // A float written with 15 digits reads back as the same float.
-        const float single = static_cast<float>(value);
-        double back = 0;
-        if (std::isfinite(single) &&
-            (!korvane::ParseProfileFloat(korvane::FormatProfileFloat(single), back) ||
-             static_cast<float>(back) != single)) {
-            std::abort();
-        }
-    }
     return 0;
 }

@@ -1,23 +1,45 @@
 #include "remote/kvdescriptionfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "ini/inifile.h"
-#include "remote/profiletext.h"
+#include "settings/iniio.h"
 
 namespace korvane {
 
 namespace {
-bool SameName(std::string_view a, std::string_view b) {
-    return StlIniCompareNoCase(TrimBlanks(a), TrimBlanks(b)) == 0;
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Whether an existing file can be read at all: IniIo reads an unreadable file as empty.
+bool CanRead(const std::string& path) {
+    if (!std::filesystem::exists(path)) {
+        return true;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
 }
 }  // namespace
 
 KvDescriptionFile::KvDescriptionFile(std::string path) : m_path(std::move(path)) {
-    m_readable = Reload();
+    m_readable = CanRead(m_path);
+    Reload();
 }
 
 KvDescriptionFile::~KvDescriptionFile() = default;
@@ -32,55 +54,85 @@ KvDescriptionFile::Stamp KvDescriptionFile::StampOf(const std::string& path) {
             static_cast<uint64_t>(info.st_ino)};
 }
 
-bool KvDescriptionFile::Reload() {
-    m_ini =
-        std::make_unique<IniFile>(m_path, /*deferLoad=*/true, IniProtocol::kDefaultMaxLineLength,
-                                  /*saveOnDestroy=*/false);
-    const bool loaded = !std::filesystem::exists(m_path) || m_ini->Load();
+void KvDescriptionFile::Reload() {
+    m_io = std::make_unique<IniIo>(m_path);
     m_stamp = StampOf(m_path);
-    return loaded;
+    m_dirty = false;
 }
 
 void KvDescriptionFile::Sync() {
-    if (m_batch == 0 && !m_ini->IsChanged() && StampOf(m_path) != m_stamp) {
+    if (m_batch == 0 && !m_dirty && StampOf(m_path) != m_stamp) {
         Reload();
     }
 }
 
-std::optional<std::string> KvDescriptionFile::Read(std::string_view section, std::string_view key) {
+IniIo& KvDescriptionFile::At(std::string_view section) {
     Sync();
-    const IniProtocol::SectionTable& table = m_ini->Table();
-    auto s = table.find(section);
-    if (s == table.end()) {
-        s = std::find_if(table.begin(), table.end(),
-                         [&](const auto& entry) { return SameName(entry.first, section); });
-        if (s == table.end()) {
-            return std::nullopt;
-        }
-    }
-    auto k = s->second.find(key);
-    if (k == s->second.end()) {
-        k = std::find_if(s->second.begin(), s->second.end(),
-                         [&](const auto& entry) { return SameName(entry.first, key); });
-        if (k == s->second.end()) {
-            return std::nullopt;
-        }
-    }
-    return std::string(TrimBlanks(k->second));
+    m_io->Section = std::string(section);
+    return *m_io;
+}
+
+void KvDescriptionFile::Changed() {
+    m_dirty = true;
+    Flush();
+}
+
+int32_t KvDescriptionFile::Read(std::string_view section, std::string_view key,
+                                int32_t defaultValue) {
+    return At(section).Read(key, defaultValue);
+}
+
+double KvDescriptionFile::Read(std::string_view section, std::string_view key,
+                               double defaultValue) {
+    return At(section).Read(key, defaultValue);
+}
+
+std::string KvDescriptionFile::Read(std::string_view section, std::string_view key,
+                                    const std::string& defaultValue) {
+    return At(section).Read(key, defaultValue);
+}
+
+bool KvDescriptionFile::Has(std::string_view section, std::string_view key) {
+    // A sentinel no stored text can equal, as reading never yields a line break.
+    const std::string missing = "\n";
+    return At(section).Read(key, missing) != missing;
+}
+
+void KvDescriptionFile::Write(std::string_view section, std::string_view key, int32_t value) {
+    At(section).Write(key, value);
+    Changed();
+}
+
+void KvDescriptionFile::Write(std::string_view section, std::string_view key, double value) {
+    At(section).Write(key, value);
+    Changed();
 }
 
 void KvDescriptionFile::Write(std::string_view section, std::string_view key,
                               const std::string& value) {
-    Sync();
-    m_ini->SetSection(SpelledSection(section));
-    m_ini->WriteString(SpelledKey(section, key), value);
-    Flush();
+    At(section).Write(key, value);
+    Changed();
 }
 
 void KvDescriptionFile::EraseSection(std::string_view section) {
-    Sync();
-    m_ini->EraseSection(SpelledSection(section));
-    Flush();
+    // IniIo addresses keys only: the pending changes go to the file, the engine removes
+    // the section there, and IniIo reads the result.
+    m_writable = m_io->Update() && m_writable;
+    IniFile ini(m_path, /*deferLoad=*/false, IniProtocol::kDefaultMaxLineLength,
+                /*saveOnDestroy=*/false);
+    std::vector<std::string> doomed;
+    for (const auto& entry : ini.Table()) {
+        if (StlIniCompareNoCase(TrimBlanks(entry.first), TrimBlanks(section)) == 0) {
+            doomed.push_back(entry.first);
+        }
+    }
+    for (const std::string& name : doomed) {
+        ini.EraseSection(name);
+    }
+    if (ini.IsChanged()) {
+        m_writable = ini.Save() && m_writable;
+    }
+    Reload();
 }
 
 void KvDescriptionFile::EndBatch() {
@@ -89,39 +141,15 @@ void KvDescriptionFile::EndBatch() {
 }
 
 bool KvDescriptionFile::Flush() {
-    if (m_batch > 0 || !m_ini->IsChanged()) {
+    if (m_batch > 0 || !m_dirty) {
         return m_writable;
     }
-    m_writable = m_ini->Save();
+    m_writable = m_io->Update();
     if (m_writable) {
+        m_dirty = false;
         m_stamp = StampOf(m_path);
     }
     return m_writable;
-}
-
-// An existing name keeps its spelling, so a write replaces it instead of adding a second
-// entry that differs only in case or blanks. Returned as copies: writing a key replaces
-// the table entry the spelling lives in.
-std::string KvDescriptionFile::SpelledSection(std::string_view section) const {
-    for (const auto& entry : m_ini->Table()) {
-        if (SameName(entry.first, section)) {
-            return entry.first;
-        }
-    }
-    return std::string(section);
-}
-
-std::string KvDescriptionFile::SpelledKey(std::string_view section, std::string_view key) const {
-    const auto& table = m_ini->Table();
-    const auto s = table.find(SpelledSection(section));
-    if (s != table.end()) {
-        for (const auto& entry : s->second) {
-            if (SameName(entry.first, key)) {
-                return entry.first;
-            }
-        }
-    }
-    return std::string(key);
 }
 
 }  // namespace korvane

@@ -1,18 +1,17 @@
 #pragma once
-// A description file opened the way the viewer's settings layer reads and writes it:
-// section and key names matched without regard to case or surrounding blanks, values
-// trimmed, each change written at once (or at the end of a batch), and the file read
-// again when another program (the viewer) has rewritten it since.
+// The control component's open description file: the settings layer's IniIo (names
+// matched without regard to case or surrounding blanks, its value texts), with each
+// change written at once or at the end of a batch, and the file read again when another
+// program (the viewer) has rewritten it since.
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace korvane {
 
-class IniFile;
+class IniIo;
 
 class KvDescriptionFile {
 public:
@@ -26,9 +25,16 @@ public:
     // False when an existing file could not be read.
     bool Readable() const { return m_readable; }
 
-    // The trimmed value, or nothing when the section or key is missing.
-    std::optional<std::string> Read(std::string_view section, std::string_view key);
+    int32_t Read(std::string_view section, std::string_view key, int32_t defaultValue);
+    double Read(std::string_view section, std::string_view key, double defaultValue);
+    std::string Read(std::string_view section, std::string_view key,
+                     const std::string& defaultValue);
+    bool Has(std::string_view section, std::string_view key);
+
+    void Write(std::string_view section, std::string_view key, int32_t value);
+    void Write(std::string_view section, std::string_view key, double value);
     void Write(std::string_view section, std::string_view key, const std::string& value);
+    // Removes the section with all its keys, whatever the spelling of its name.
     void EraseSection(std::string_view section);
 
     // Changes between the two are written once, at the end; batches nest.
@@ -47,15 +53,16 @@ private:
     };
     static Stamp StampOf(const std::string& path);
 
-    bool Reload();
+    void Reload();
     void Sync();
-    std::string SpelledSection(std::string_view section) const;
-    std::string SpelledKey(std::string_view section, std::string_view key) const;
+    IniIo& At(std::string_view section);
+    void Changed();
 
     std::string m_path;
-    std::unique_ptr<IniFile> m_ini;
+    std::unique_ptr<IniIo> m_io;
     Stamp m_stamp;
     int m_batch = 0;
+    bool m_dirty = false;
     bool m_readable = true;
     bool m_writable = true;
 };

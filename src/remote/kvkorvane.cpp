@@ -6,13 +6,12 @@
 #include <optional>
 #include <string_view>
 
-#include "ini/inifile.h"
 #include "platform/process.h"
 #include "platform/userinterface.h"
 #include "remote/kvdescriptionfile.h"
 #include "remote/kvkorvaneproperty.h"
 #include "remote/kvmailslot.h"
-#include "remote/profiletext.h"
+#include "settings/registryio.h"
 
 namespace korvane {
 
@@ -20,6 +19,8 @@ namespace fs = std::filesystem;
 using namespace kvsections;
 
 namespace {
+// The viewer's name in the user store.
+constexpr const char* kViewerApplication = "Korvane";
 // A "CommentLines" beyond this is a damaged file, not a comment.
 constexpr int32_t kMaxCommentLines = 100000;
 }  // namespace
@@ -28,9 +29,7 @@ constexpr int32_t kMaxCommentLines = 100000;
 
 int32_t TKvKorvane::GetInt(const char* section, const char* key, int32_t& cache) {
     if (m_file) {
-        if (auto text = m_file->Read(section, key)) {
-            ParseProfileInt(*text, cache);
-        }
+        cache = m_file->Read(section, key, cache);
     }
     return cache;
 }
@@ -38,16 +37,13 @@ int32_t TKvKorvane::GetInt(const char* section, const char* key, int32_t& cache)
 void TKvKorvane::SetInt(const char* section, const char* key, int32_t& cache, int32_t value) {
     cache = value;
     if (m_file) {
-        m_file->Write(section, key, std::to_string(value));
+        m_file->Write(section, key, value);
     }
 }
 
 float TKvKorvane::GetFloat(const char* section, const char* key, float& cache) {
     if (m_file) {
-        double value = 0;
-        if (auto text = m_file->Read(section, key); text && ParseProfileFloat(*text, value)) {
-            cache = static_cast<float>(value);
-        }
+        cache = static_cast<float>(m_file->Read(section, key, static_cast<double>(cache)));
     }
     return cache;
 }
@@ -55,8 +51,9 @@ float TKvKorvane::GetFloat(const char* section, const char* key, float& cache) {
 void TKvKorvane::SetFloat(const char* section, const char* key, float& cache, float value) {
     cache = value;
     if (m_file) {
-        // Widened as it stands, so 0.1 is stored as 0.100000001490116 like the viewer does.
-        m_file->Write(section, key, FormatProfileFloat(static_cast<double>(value)));
+        // Widened as it stands, with the widening error ("0.100000001490116..." for 0.1),
+        // as the viewer writes its 32-bit values.
+        m_file->Write(section, key, static_cast<double>(value));
     }
 }
 
@@ -70,15 +67,13 @@ bool TKvKorvane::GetBool(const char* section, const char* key, bool& cache) {
 void TKvKorvane::SetBool(const char* section, const char* key, bool& cache, bool value) {
     cache = value;
     if (m_file) {
-        m_file->Write(section, key, value ? "1" : "0");
+        m_file->Write(section, key, int32_t{value ? 1 : 0});
     }
 }
 
 std::string TKvKorvane::GetText(const char* section, const char* key, std::string& cache) {
     if (m_file) {
-        if (auto text = m_file->Read(section, key)) {
-            cache = *text;
-        }
+        cache = m_file->Read(section, key, cache);
     }
     return cache;
 }
@@ -153,13 +148,13 @@ KV_TEXT(*this, TKvKorvane, SeeAlso, m_seeAlso, kComments, "SeeAlso")
 
 TKvKorvane::TKvKorvane() : m_slot(std::make_unique<TKvMailSlot>()) {
     // A viewer that has run for this user left its store, with its own program path.
-    const std::string store = UserStorePath();
-    if (fs::exists(store)) {
+    if (fs::exists(UserStorePath())) {
         m_systemOptions.m_serverSlotName = "Korvane";
-        IniFile ini(store, /*deferLoad=*/false, IniProtocol::kDefaultMaxLineLength,
-                    /*saveOnDestroy=*/false);
-        ini.SetSection("");
-        m_systemOptions.m_korvanePath = ini.ReadString("Application", "");
+        // Read only: a client never changes the viewer's store.
+        RegistryIoBase store(RegistryRoot::CurrentUser, kViewerApplication, /*readOnly=*/true);
+        if (store.TagExists("Application")) {
+            m_systemOptions.m_korvanePath = store.Read("Application", "");
+        }
     }
 }
 
@@ -221,15 +216,12 @@ std::vector<std::string> TKvKorvane::Comments() {
     if (m_file) {
         // Exactly the lines the file declares: counting every entry of the section would
         // add empty lines for "CommentLines", "SeeAlso" and the like.
-        int32_t count = 0;
-        if (auto text = m_file->Read(kComments, "CommentLines")) {
-            ParseProfileInt(*text, count);
-        }
-        count = std::clamp(count, 0, kMaxCommentLines);
+        const int32_t count =
+            std::clamp(m_file->Read(kComments, "CommentLines", int32_t{0}), 0, kMaxCommentLines);
         m_comments.clear();
         for (int32_t i = 0; i < count; ++i) {
             m_comments.push_back(
-                m_file->Read(kComments, "CommentLine" + std::to_string(i)).value_or(""));
+                m_file->Read(kComments, "CommentLine" + std::to_string(i), std::string()));
         }
     }
     return m_comments;
@@ -243,7 +235,7 @@ void TKvKorvane::SetComments(const std::vector<std::string>& lines) {
     m_file->BeginBatch();
     // The section is rewritten whole: lines of a longer earlier list must not survive.
     m_file->EraseSection(kComments);
-    m_file->Write(kComments, "CommentLines", std::to_string(lines.size()));
+    m_file->Write(kComments, "CommentLines", static_cast<int32_t>(lines.size()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         m_file->Write(kComments, "CommentLine" + std::to_string(i), lines[i]);
     }
@@ -368,17 +360,8 @@ bool TKvKorvane::Quit() {
 }
 
 std::string TKvKorvane::UserStorePath() {
-    std::string base;
-    if (const char* own = std::getenv("KORVANE_CONFIG_HOME"); own != nullptr && *own != '\0') {
-        base = own;
-    } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
-        base = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        base = std::string(home) + "/.config";
-    } else {
-        base = ".config";
-    }
-    return base + "/Zentarel/Korvane.conf";
+    return RegistryStorePath(RegistryRoot::CurrentUser, RegistryIoBase::kCompany,
+                             kViewerApplication);
 }
 
 }  // namespace korvane

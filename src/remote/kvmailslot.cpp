@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "platform/systemnames.h"
-#include "remote/profiletext.h"
 
 namespace korvane {
 
@@ -196,7 +196,11 @@ std::string TKvMailSlot::TimeStampText(std::chrono::system_clock::time_point whe
                            DaysFromCivil(1899, 12, 30);
     const double dayFraction =
         (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + millis / 1000.0) / 86400.0;
-    return FormatProfileFloat(static_cast<double>(days) + dayFraction);
+    // The float text of the description files with 15 significant digits, as peers on
+    // the original platform write it; a day count never needs the exponent form.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", static_cast<double>(days) + dayFraction);
+    return text;
 }
 
 void TKvMailSlot::ReaderLoop() {

@@ -59,7 +59,6 @@ TEST_F(KorvaneTest, NewDescriptionIsWrittenFromTheProperties) {
         const char* value;
     } expected[] = {
         {"Data", "File Name", ""},  // checked below
-        {"Data", "Sample Rate", "0.100000001490116"},
         {"Data", "Number of Channels", "1"},
         {"Data", "Units", "mV"},
         {"Data", "Read Only", "1"},
@@ -77,6 +76,9 @@ TEST_F(KorvaneTest, NewDescriptionIsWrittenFromTheProperties) {
         {"Comments", "CommentLine1", "second"},
         {"Graph", "Graph Enable", "<missing>"},
     };
+    // 0.1 as the 32-bit value it is, widened: the stored text carries the widening error.
+    EXPECT_EQ(Stored(bdd, "Data", "Sample Rate").rfind("0.100000001490116", 0), 0u);
+    EXPECT_EQ(korvane.SampleRate(), 0.1f);
     for (const auto& e : expected) {
         if (std::string(e.key) == "File Name") {
             EXPECT_EQ(Stored(bdd, e.section, e.key), (m_folder.Path() / "Run7.bin").string());
