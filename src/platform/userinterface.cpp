@@ -19,6 +19,7 @@ MessageResult ConsoleUserInterface::ShowMessage(const std::string& text, const s
     switch (buttons) {
     case MessageButtons::Ok: return MessageResult::Ok;
     case MessageButtons::OkCancel: return MessageResult::Cancel;
+    case MessageButtons::OkNo:
     case MessageButtons::YesNo: return MessageResult::No;
     case MessageButtons::YesNoCancel: return MessageResult::Cancel;
     }

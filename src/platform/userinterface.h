@@ -8,7 +8,7 @@
 
 namespace korvane {
 
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageButtons { Ok, OkCancel, OkNo, YesNo, YesNoCancel };
 enum class MessageIcon { None, Information, Warning, Error, Question };
 enum class MessageResult { Ok, Cancel, Yes, No };
 
@@ -29,7 +29,7 @@ public:
 };
 
 // The interface without a window system: messages on stderr, no key ever held,
-// OkCancel answered Cancel, YesNo answered No.
+// OkCancel answered Cancel, OkNo and YesNo answered No.
 class ConsoleUserInterface : public UserInterface {
 public:
     MessageResult ShowMessage(const std::string& text, const std::string& caption,

@@ -14,6 +14,7 @@ TEST(ConsoleUserInterface, AnswersTheCautiousChoice) {
     const Case cases[] = {
         {MessageButtons::Ok, MessageResult::Ok},
         {MessageButtons::OkCancel, MessageResult::Cancel},
+        {MessageButtons::OkNo, MessageResult::No},
         {MessageButtons::YesNo, MessageResult::No},
         {MessageButtons::YesNoCancel, MessageResult::Cancel},
     };

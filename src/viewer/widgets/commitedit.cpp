@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 
 namespace korvane {
 
@@ -66,8 +65,11 @@ void RejectEntry(QLineEdit* edit, const QString& correctedText) {
     edit->selectAll();
 }
 
-void ShowErrorBox(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, QApplication::applicationName(), text);
+void ShowErrorBox(QWidget* /*parent*/, const QString& text) {
+    // Through the core's hook, so the box comes up over the active window and tests can
+    // record it instead of blocking on it.
+    Ui().ShowMessage(text.toStdString(), QApplication::applicationName().toStdString(),
+                     MessageIcon::Error, MessageButtons::Ok);
 }
 
 }  // namespace korvane
