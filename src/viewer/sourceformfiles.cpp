@@ -1,0 +1,173 @@
+// The data source dialog's file work: choosing a data file, Save As (the data file and
+// its description copied under a new name), and the "See Also" file.
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QListWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/atomicfile.h"
+#include "platform/userinterface.h"
+#include "settings/globals.h"
+#include "settings/pathtext.h"
+#include "settings/sourceselection.h"
+#include "viewer/documentlauncher.h"
+#include "viewer/sourceform.h"
+#include "viewer/widgets/commitedit.h"
+
+namespace korvane {
+
+namespace {
+
+// The file dialogs' filters. Names on this system are case-sensitive, so each pattern is
+// given in both cases.
+const char* const kDataFileFilter =
+    "Binary Data Files (*.bin *.BIN);;Wave Files (*.wav *.WAV);;All Files (*)";
+const char* const kSaveFileFilter = "Binary Data Files (*.bin *.BIN);;All Files (*)";
+
+QString FolderOf(const QString& path) {
+    return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
+}
+
+// Copies source over target with a busy cursor (data files can be gigabytes). An empty
+// text when it worked, else the reason.
+QString CopyDataFile(const std::string& source, const std::string& target) {
+    std::error_code error;
+    if (std::filesystem::equivalent(source, target, error)) {
+        return {};  // saved onto itself: the data is already there
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    QGuiApplication::restoreOverrideCursor();
+    return error ? QString::fromStdString(error.message()) : QString();
+}
+
+}  // namespace
+
+void TSourceForm::FileOpenActionExecute() {
+    Guarded([this] {
+        const QString chosen = QFileDialog::getOpenFileName(
+            this, "Data File Selection", FolderOf(m_dataFile->currentText()), kDataFileFilter);
+        if (!chosen.isEmpty()) {
+            SelectDataFile(chosen);
+        }
+    });
+}
+
+void TSourceForm::FileSaveAsActionExecute() {
+    Guarded([this] {
+        // The overwrite question is asked below, about the name with ".bin".
+        const QString chosen = QFileDialog::getSaveFileName(
+            this, "Data File Selection", m_dataFile->currentText(), kSaveFileFilter, nullptr,
+            QFileDialog::DontConfirmOverwrite);
+        if (!chosen.isEmpty()) {
+            SaveDataFileAs(chosen);
+        }
+    });
+}
+
+void TSourceForm::SaveDataFileAs(const QString& chosen) {
+    Guarded([this, &chosen] {
+        const std::string target = ChangeFileExt(chosen.toStdString(), ".bin");
+        if (FileExists(target) &&
+            Ui().ShowMessage("Overwrite existing file?", "Warning", MessageIcon::Warning,
+                             MessageButtons::OkNo) != MessageResult::Ok) {
+            return;
+        }
+        const std::string source = m_dataFile->currentText().toStdString();
+        if (const QString failure = CopyDataFile(source, target); !failure.isEmpty()) {
+            ShowError(QString::fromStdString("Can't copy " + source + " to " + target + ":\n") +
+                      failure);
+            return;
+        }
+
+        const std::string targetDescription = ChangeFileExt(target, ".bdd");
+        std::string description;
+        if (ReadWholeFile(ChangeFileExt(source, ".bdd"), description)) {
+            std::vector<std::string> lines = SplitLines(description);
+            NameDataFileInDescription(lines, target);
+            if (!WriteFileAtomically(targetDescription, JoinLines(lines))) {
+                ShowError(QString::fromStdString("Can't write " + targetDescription));
+                return;
+            }
+            SelectDataFile(QString::fromStdString(target));
+            return;
+        }
+        // No description beside the data file: the layout on screen is what describes the
+        // data, so the copy's description is written from it (a description naming the
+        // copy and nothing else would reset the fields when adopted).
+        std::error_code ignored;
+        std::filesystem::remove(targetDescription, ignored);
+        PutFirstInRecentFiles(target);
+        ApplyControls();
+        AdoptDescription();
+    });
+}
+
+void TSourceForm::BrowseSeeAlsoButtonClick() {
+    Guarded([this] {
+        const std::string description = DescriptionNameFor().toStdString();
+        QString start;
+        if (!m_seeAlsoFile->text().isEmpty()) {
+            start = FolderOf(QString::fromStdString(
+                SeeAlsoFullPath(description, m_seeAlsoFile->text().toStdString())));
+        }
+        if (start.isEmpty()) {
+            start = FolderOf(QString::fromStdString(description));
+        }
+        const QString chosen =
+            QFileDialog::getOpenFileName(this, "See Also File Selection", start, "All Files (*)");
+        if (!chosen.isEmpty()) {
+            SetSeeAlsoFile(chosen);
+        }
+    });
+}
+
+void TSourceForm::SetSeeAlsoFile(const QString& chosen) {
+    m_seeAlsoFile->setText(QString::fromStdString(
+        SeeAlsoRelativePath(DescriptionNameFor().toStdString(), chosen.toStdString())));
+}
+
+void TSourceForm::OpenSeeAlsoButtonClick() {
+    Guarded([this] {
+        m_launchRetried = false;
+        const std::string description = DescriptionNameFor().toStdString();
+        const std::string seeAlso = m_seeAlsoFile->text().toStdString();
+        if (!seeAlso.empty()) {
+            OpenWithLauncher(QString::fromStdString(SeeAlsoFullPath(description, seeAlso)));
+            return;
+        }
+        if (description.empty()) {
+            return;  // no data file chosen, so no companion text file either
+        }
+        // Without a "See Also" file the recording's notes live in a text file beside it.
+        const std::string notes = ChangeFileExt(description, ".txt");
+        if (!FileExists(notes)) {
+            std::ofstream create(notes, std::ios::app);
+        }
+        OpenWithLauncher(QString::fromStdString(notes));
+    });
+}
+
+void TSourceForm::OpenWithLauncher(const QString& path) {
+    if (!m_launcher->OpenDocument(path)) {
+        LauncherError(path);
+    }
+}
+
+void TSourceForm::LauncherError(const QString& path) {
+    if (m_launchRetried) {
+        return;
+    }
+    m_launchRetried = true;
+    if (!m_launcher->StartTextEditor(path)) {
+        ShowError("Can't open " + path);
+    }
+}
+
+}  // namespace korvane

@@ -1,0 +1,582 @@
+#include "viewer/sourceform.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datasource/dataset.h"
+#include "platform/userinterface.h"
+#include "settings/globals.h"
+#include "settings/storeenvironment.h"
+#include "viewer/documentlauncher.h"
+#include "viewer/widgets/commitedit.h"
+
+namespace korvane {
+
+namespace {
+
+// Records what the dialog tells the person and answers every question the same way.
+class RecordingUi : public UserInterface {
+public:
+    struct Message {
+        std::string text;
+        MessageIcon icon;
+        MessageButtons buttons;
+    };
+    MessageResult ShowMessage(const std::string& text, const std::string& /*caption*/,
+                              MessageIcon icon, MessageButtons buttons) override {
+        messages.push_back({text, icon, buttons});
+        return answer;
+    }
+    bool IsShiftHeld() override { return false; }
+    bool IsCtrlHeld() override { return false; }
+    bool IsStopRequested() override { return false; }
+    void ProcessPendingEvents() override {}
+    void Beep() override { ++beeps; }
+
+    QStringList Texts() const {
+        QStringList texts;
+        for (const Message& message : messages) {
+            texts << QString::fromStdString(message.text);
+        }
+        return texts;
+    }
+
+    std::vector<Message> messages;
+    int beeps = 0;
+    MessageResult answer = MessageResult::Ok;
+};
+
+// Opens nothing; remembers what it was asked to open and fails where told to.
+class RecordingLauncher : public DocumentLauncher {
+public:
+    bool OpenDocument(const QString& path) override {
+        opened << path;
+        return openWorks;
+    }
+    bool StartTextEditor(const QString& path) override {
+        edited << path;
+        return editorWorks;
+    }
+    QStringList opened, edited;
+    bool openWorks = true;
+    bool editorWorks = true;
+};
+
+template <typename T>
+T* Control(const TSourceForm& form, const char* name) {
+    T* control = form.findChild<T*>(name);
+    if (control == nullptr) {
+        qFatal("no control %s", name);
+    }
+    return control;
+}
+
+// Types text into a field and leaves it.
+void Type(const TSourceForm& form, const char* field, const QString& text) {
+    auto* edit = Control<CommitLineEdit>(form, field);
+    edit->setText(text);
+    edit->Commit();
+}
+
+QString Text(const TSourceForm& form, const char* field) {
+    return Control<QLineEdit>(form, field)->text();
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool FormatGroupIsWhite(const TSourceForm& form) {
+    return Control<QGroupBox>(form, "FormatGroup")->palette().color(QPalette::Window) ==
+           form.palette().color(QPalette::Base);
+}
+
+bool FormatGroupIsButtonFace(const TSourceForm& form) {
+    return Control<QGroupBox>(form, "FormatGroup")->palette().color(QPalette::Window) ==
+           form.palette().color(QPalette::Button);
+}
+
+}  // namespace
+
+class SourceFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::StoreEnvironment> m_store;
+    std::filesystem::path m_previousFolder;
+    RecordingUi m_ui;
+
+    std::string FilePath(const std::string& name) const { return m_store->Folder().File(name); }
+    // A data file of frames 16-bit frames of one channel, or of the bytes given.
+    std::string WriteData(const std::string& name, std::size_t frames) const {
+        std::string bytes(frames * 2, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<char>(i * 7);
+        }
+        return m_store->Folder().Write(name, bytes);
+    }
+    std::string WriteText(const std::string& name, const std::string& text) const {
+        return m_store->Folder().Write(name, text);
+    }
+    static std::string Read(const std::string& path) { return test::TempFolder::Read(path); }
+
+    // The settings as the program starts them with file on its command line.
+    Globals& Start(const std::string& file) {
+        Globals::Release();
+        StartupOptions options;
+        options.Arguments = {file};
+        options.WriteDescriptionAtExit = false;
+        Globals::SetStartupOptions(options);
+        return Globals::Instance();
+    }
+
+private slots:
+    void init() {
+        m_store = std::make_unique<test::StoreEnvironment>();
+        m_previousFolder = std::filesystem::current_path();
+        std::filesystem::current_path(m_store->Folder().Path());
+        m_ui = RecordingUi();
+        SetUserInterface(&m_ui);
+    }
+
+    void cleanup() {
+        Globals::Release();
+        Globals::SetStartupOptions({});
+        SetUserInterface(nullptr);
+        std::filesystem::current_path(m_previousFolder);
+        m_store.reset();
+    }
+
+    void showClosesTheDataSetAndCentresOnTheMainWindow() {
+        Globals& globals = Start(WriteData("run.bin", 100));
+        QVERIFY(globals.GetDataSet()->GetEnabled());
+        globals.FormLeft = 100;
+        globals.FormTop = 50;
+        globals.FormWidth = 1200;
+        globals.FormHeight = 900;
+
+        TSourceForm form;
+        form.show();
+        QVERIFY(!globals.GetDataSet()->GetEnabled());
+        QCOMPARE(form.pos(),
+                 QPoint(100 + (1200 - form.width()) / 2, 50 + (900 - form.height()) / 2));
+        QCOMPARE(Control<QComboBox>(form, "DataFile")->currentText(), Q(FilePath("run.bin")));
+        QCOMPARE(form.windowTitle(), Q("Data Source - " + FilePath("run.bdd")));
+        QVERIFY(!Control<QAction>(form, "ToolsConvertAction")->isEnabled());
+        QVERIFY(!Control<QWidget>(form, "BinaryConversionButton")->isEnabled());
+    }
+
+    void hintsShowInTheStatusArea() {
+        Start(WriteData("run.bin", 10));
+        TSourceForm form;
+        form.show();
+        QEnterEvent enter{QPointF(), QPointF(), QPointF()};
+        QApplication::sendEvent(Control<QWidget>(form, "Header"), &enter);
+        QCOMPARE(Control<QStatusBar>(form, "StatusArea")->currentMessage(),
+                 QString("Header bytes at beginning of dataset"));
+    }
+
+    void choosingAFileAdoptsTheDescriptionBesideIt() {
+        Globals& globals = Start(WriteData("run.bin", 100));
+        const std::string run2 = WriteData("run2.bin", 100);
+        WriteText("run2.bdd",
+                  "[Data]\nNumber of Channels=3\nSignificant Bits=12\nHeader Bytes=8\n"
+                  "Sample Rate=44100\n[Comments]\nCommentLines=1\nCommentLine0=second run\n");
+        const std::string run3 = WriteData("run3.bin", 100);
+        TSourceForm form;
+        form.show();
+
+        form.SelectDataFile(Q(run2));
+        QCOMPARE(Text(form, "Channels"), QString("3"));
+        QCOMPARE(Control<QLabel>(form, "ChannelsLabel")->text(), QString("channels"));
+        QCOMPARE(Text(form, "SignificantBits"), QString("12"));
+        QCOMPARE(Text(form, "Header"), QString("8"));
+        QCOMPARE(Text(form, "SampleRate"), QString("44100"));
+        QCOMPARE(Control<QPlainTextEdit>(form, "Comments")->toPlainText(), QString("second run"));
+        QCOMPARE(Control<QComboBox>(form, "DataFile")->itemText(0), Q(run2));
+        QCOMPARE(Q(globals.BddFileName), Q(FilePath("run2.bdd")));
+        QVERIFY(FormatGroupIsButtonFace(form));
+
+        // No description beside it: the group asks for the layout, the fields stay.
+        form.SelectDataFile(Q(run3));
+        QVERIFY(FormatGroupIsWhite(form));
+        QCOMPARE(Text(form, "Channels"), QString("3"));
+        QCOMPARE(Control<QComboBox>(form, "DataFile")->currentText(), Q(run3));
+        QVERIFY(!std::filesystem::exists(FilePath("run3.bdd")));
+    }
+
+    void descriptionsNamingEachOtherAreAdoptedOnce() {
+        Start(WriteData("run.bin", 10));
+        const std::string a = WriteData("a.bin", 10);
+        const std::string b = WriteData("b.bin", 10);
+        WriteText("a.bdd", "[Data]\nNumber of Channels=2\nFile Name=" + b + "\n");
+        WriteText("b.bdd", "[Data]\nNumber of Channels=4\nFile Name=" + a + "\n");
+        TSourceForm form;
+        form.show();
+
+        form.SelectDataFile(Q(a));
+        QCOMPARE(Control<QComboBox>(form, "DataFile")->currentText(), Q(a));
+        QCOMPARE(Text(form, "Channels"), QString("2"));
+    }
+
+    void fieldChecks_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("bits 40") << "SignificantBits"
+                                 << "40"
+                                 << "16" << 1;
+        QTest::newRow("bits 050 octal") << "SignificantBits"
+                                        << "050"
+                                        << "020" << 1;
+        QTest::newRow("bits 040 octal is 32") << "SignificantBits"
+                                              << "040"
+                                              << "040" << 0;
+        QTest::newRow("bits 0x40") << "SignificantBits"
+                                   << "0x40"
+                                   << "0x10" << 1;
+        QTest::newRow("bits 0") << "SignificantBits"
+                                << "0"
+                                << "16" << 1;
+        QTest::newRow("bits 1") << "SignificantBits"
+                                << "1"
+                                << "1" << 0;
+        QTest::newRow("header -1") << "Header"
+                                   << "-1"
+                                   << "0" << 1;
+        QTest::newRow("trailer -8") << "Trailer"
+                                    << "-8"
+                                    << "0" << 1;
+        QTest::newRow("event header -1") << "EventHeader"
+                                         << "-1"
+                                         << "0" << 1;
+        QTest::newRow("event trailer 7") << "EventTrailer"
+                                         << "7"
+                                         << "7" << 0;
+        QTest::newRow("channels 0") << "Channels"
+                                    << "0"
+                                    << "1" << 1;
+        QTest::newRow("channels 0x0") << "Channels"
+                                      << "0x0"
+                                      << "0x1" << 1;
+        QTest::newRow("sample rate -1.5") << "SampleRate"
+                                          << "-1.5"
+                                          << "0" << 1;
+        QTest::newRow("sample rate 0.5") << "SampleRate"
+                                         << "0.5"
+                                         << "0.5" << 0;
+        QTest::newRow("input span -2") << "InputSpan"
+                                       << "-2"
+                                       << "0" << 1;
+    }
+
+    void fieldChecks() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, beeps);
+        Start(WriteData("run.bin", 10));
+        TSourceForm form;
+        form.show();
+        Type(form, field.toLatin1().constData(), typed);
+        QCOMPARE(Text(form, field.toLatin1().constData()), shown);
+        QCOMPARE(m_ui.beeps, beeps);
+        QVERIFY(m_ui.messages.empty());
+    }
+
+    void channelsLabelFollowsTheCount() {
+        Start(WriteData("run.bin", 10));
+        TSourceForm form;
+        form.show();
+        auto* label = Control<QLabel>(form, "ChannelsLabel");
+        Type(form, "Channels", "1");
+        QCOMPARE(label->text(), QString("channel"));
+        Type(form, "Channels", "3");
+        QCOMPARE(label->text(), QString("channels"));
+        Type(form, "Channels", "1");
+        QCOMPARE(label->text(), QString("channel"));
+    }
+
+    void textThatIsNoNumberIsReported() {
+        Start(WriteData("run.bin", 10));
+        TSourceForm form;
+        form.show();
+        Type(form, "Header", "12a");
+        QCOMPARE(m_ui.Texts(), QStringList{"'12a' is not a valid integer value"});
+        QCOMPARE(Text(form, "Header"), QString("12a"));
+
+        // View reads every field; the error ends it with the dialog still up.
+        Type(form, "Header", "0");
+        Control<QLineEdit>(form, "SampleRate")->setText("fast");
+        m_ui.messages.clear();
+        form.FileViewActionExecute();
+        QCOMPARE(m_ui.Texts(), QStringList{"'fast' is not a valid floating point value"});
+        QVERIFY(form.isVisible());
+    }
+
+    void viewAppliesTheControls() {
+        Globals& globals = Start(WriteData("run.bin", 1000));
+        TSourceForm form;
+        form.show();
+        Type(form, "Channels", "2");
+        Type(form, "SignificantBits", "12");
+        Type(form, "InputSpan", "2000");
+        Control<QLineEdit>(form, "Units")->setText("V");
+        Control<QPlainTextEdit>(form, "Comments")->setPlainText("line one\nline two\n");
+        Control<QComboBox>(form, "DataUpdateRate")->setCurrentIndex(3);
+        form.DataUpdateRateChange();
+        QCOMPARE(globals.UpdateRate, 3);
+
+        form.FileViewActionExecute();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(!form.isVisible());
+        DataSet* dataSet = globals.GetDataSet();
+        QVERIFY(dataSet->GetEnabled());
+        QCOMPARE(dataSet->GetChannels(), 2);
+        QCOMPARE(dataSet->GetBits(), 12);
+        QCOMPARE(globals.ScaleFactor, 2000.0 / 4096);
+        QCOMPARE(globals.Units, std::string("V"));
+        QCOMPARE(globals.Comments, (std::vector<std::string>{"line one", "line two"}));
+        QCOMPARE(Q(globals.Caption), Q("Korvane - " + FilePath("run.bdd")));
+        const std::string description = Read(FilePath("run.bdd"));
+        QVERIFY(description.find("Number of Channels=2") != std::string::npos);
+        QVERIFY(description.find("CommentLine1=line two") != std::string::npos);
+        QVERIFY(m_ui.messages.empty());
+    }
+
+    void viewFitsSpanAndOffsetToTheData_data() {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<double>("span");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<double>("fittedSpan");
+        QTest::addColumn<double>("fittedOffset");
+        QTest::newRow("span beyond the data") << 5000 << 100000.0 << 0.0 << 5000.0 << 0.0;
+        QTest::newRow("two frames") << 2 << 100000.0 << 0.0 << 4.0 << 0.0;
+        QTest::newRow("offset past the end") << 10000 << 2000.0 << 9000.0 << 2000.0 << 8000.0;
+    }
+
+    void viewFitsSpanAndOffsetToTheData() {
+        QFETCH(int, frames);
+        QFETCH(double, span);
+        QFETCH(double, offset);
+        QFETCH(double, fittedSpan);
+        QFETCH(double, fittedOffset);
+        const std::string data = WriteData("run.bin", static_cast<std::size_t>(frames));
+        WriteText("run.bdd", "[Data]\nData Span=" + std::to_string(span) +
+                                 "\nCurrent Offset=" + std::to_string(offset) + "\n");
+        Globals& globals = Start(data);
+        TSourceForm form;
+        form.show();
+        form.FileViewActionExecute();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(globals.DataSpan, fittedSpan);
+        QCOMPARE(globals.CurrentOffset, fittedOffset);
+    }
+
+    void emptyDataFileIsReportedAndStillViewed() {
+        Globals& globals = Start(WriteData("empty.bin", 0));
+        TSourceForm form;
+        form.show();
+        form.FileViewActionExecute();
+        QCOMPARE(m_ui.Texts(), QStringList{"Invalid dataset!  Dataset is empty."});
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QVERIFY(!form.isVisible());
+        QVERIFY(!globals.GetDataSet()->GetEnabled());
+    }
+
+    void unopenableFileKeepsTheDialogOpen() {
+        Globals& globals = Start(WriteData("run.bin", 10));
+        TSourceForm form;
+        form.show();
+        Control<QComboBox>(form, "DataFile")->setEditText(Q(FilePath("missing.bin")));
+        form.FileViewActionExecute();
+        QCOMPARE(m_ui.beeps, 1);
+        QCOMPARE(m_ui.messages.size(), std::size_t{1});
+        QVERIFY(m_ui.Texts().front().startsWith("Can't open data source!"));
+        QCOMPARE(m_ui.messages.front().icon, MessageIcon::Error);
+        QVERIFY(form.isVisible());
+        QVERIFY(!globals.GetDataSet()->GetEnabled());
+    }
+
+    void cancelReopensTheSourceShownAtFirst() {
+        Globals& globals = Start(WriteData("run.bin", 10));
+        const std::string other = WriteData("other.bin", 20);
+        WriteText("other.bdd", "[Data]\nNumber of Channels=2\n");
+        TSourceForm form;
+        form.show();
+        auto* sources = Control<QListWidget>(form, "SourceListBox");
+
+        form.SelectDataFile(Q(other));
+        sources->setCurrentRow(2);  // runs SourceListBoxClick
+        QCOMPARE(globals.Source, std::uint8_t{2});
+        QCOMPARE(sources->currentRow(), 2);
+
+        form.reject();  // Escape and the close box cancel as the Cancel button does
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+        QVERIFY(!form.isVisible());
+        QCOMPARE(globals.Source, std::uint8_t{0});
+        QCOMPARE(sources->currentRow(), 0);
+        QCOMPARE(Q(globals.GetDataSet()->GetFileName()), Q(FilePath("run.bin")));
+        QVERIFY(globals.GetDataSet()->GetEnabled());
+        QCOMPARE(globals.GetDataSet()->GetChannels(), 1);
+        QCOMPARE(Control<QComboBox>(form, "DataFile")->currentText(), Q(FilePath("run.bin")));
+    }
+
+    void sourceClickWritesTheDescriptionOfTheFileOnScreen() {
+        const std::string run = WriteData("run.bin", 10);
+        WriteText("run.bdd", "[Data]\nNumber of Channels=3\n");
+        const std::string before = Read(FilePath("run.bdd"));
+        Globals& globals = Start(run);
+        TSourceForm form;
+        form.show();
+
+        form.SelectDataFile(Q(WriteData("new.bin", 10)));
+        QVERIFY(FormatGroupIsWhite(form));
+        Type(form, "Channels", "2");
+        form.SourceListBoxClick();
+        QCOMPARE(Read(FilePath("run.bdd")), before);
+        const std::string written = Read(FilePath("new.bdd"));
+        QVERIFY(written.find("Number of Channels=2") != std::string::npos);
+        QVERIFY(written.find("File Name=" + FilePath("new.bin")) != std::string::npos);
+        QCOMPARE(Q(globals.BddFileName), Q(FilePath("new.bdd")));
+        QVERIFY(FormatGroupIsButtonFace(form));
+    }
+
+    void saveAsAsksBeforeReplacingAndCopiesTheDescription() {
+        const std::string run = WriteData("run.bin", 50);
+        WriteText("run.bdd", "[Data]\nNumber of Channels=2\nFile Name=/elsewhere/run.bin\n");
+        const std::string copy = WriteText("copy.bin", "old");
+        Globals& globals = Start(run);
+        TSourceForm form;
+        form.show();
+
+        m_ui.answer = MessageResult::No;
+        form.SaveDataFileAs(Q(FilePath("copy")));
+        QCOMPARE(m_ui.Texts(), QStringList{"Overwrite existing file?"});
+        QCOMPARE(m_ui.messages.front().icon, MessageIcon::Warning);
+        QCOMPARE(m_ui.messages.front().buttons, MessageButtons::OkNo);
+        QCOMPARE(Read(copy), std::string("old"));
+        QVERIFY(!std::filesystem::exists(FilePath("copy.bdd")));
+
+        m_ui.answer = MessageResult::Ok;
+        form.SaveDataFileAs(Q(FilePath("copy.bin")));
+        QCOMPARE(Read(copy), Read(run));
+        const std::string description = Read(FilePath("copy.bdd"));
+        QVERIFY(description.find("File Name=" + copy + "\n") != std::string::npos);
+        QVERIFY(description.find("Number of Channels=2") != std::string::npos);
+        QCOMPARE(Control<QComboBox>(form, "DataFile")->itemText(0), Q(copy));
+        QCOMPARE(Q(globals.BddFileName), Q(FilePath("copy.bdd")));
+        QCOMPARE(Text(form, "Channels"), QString("2"));
+        QVERIFY(FormatGroupIsButtonFace(form));
+    }
+
+    void saveAsWithoutADescriptionDescribesTheCopyFromTheScreen() {
+        const std::string run = WriteData("run.bin", 50);
+        Globals& globals = Start(run);
+        TSourceForm form;
+        form.show();
+        Type(form, "Channels", "2");
+        Type(form, "Header", "4");
+
+        form.SaveDataFileAs(Q(FilePath("copy.bin")));
+        QVERIFY(m_ui.messages.empty());
+        QCOMPARE(Read(FilePath("copy.bin")), Read(run));
+        const std::string description = Read(FilePath("copy.bdd"));
+        QVERIFY(description.find("Number of Channels=2") != std::string::npos);
+        QVERIFY(description.find("Header Bytes=4") != std::string::npos);
+        QVERIFY(description.find("File Name=" + FilePath("copy.bin")) != std::string::npos);
+        QVERIFY(!std::filesystem::exists(FilePath("run.bdd")));
+        QCOMPARE(Text(form, "Channels"), QString("2"));
+        QCOMPARE(Q(globals.BddFileName), Q(FilePath("copy.bdd")));
+    }
+
+    void recentFilesNeverExceedEightInTheStore() {
+        Globals& globals = Start(WriteData("f0.bin", 10));
+        TSourceForm form;
+        form.show();
+        for (int i = 1; i <= 10; ++i) {
+            form.SelectDataFile(Q(WriteData("f" + std::to_string(i) + ".bin", 10)));
+        }
+        QCOMPARE(Control<QComboBox>(form, "DataFile")->count(), 11);
+        form.FileViewActionExecute();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(globals.NumHistory, 8);
+        QCOMPARE(globals.History.size(), std::size_t{8});
+        QCOMPARE(Q(globals.History.front()), Q(FilePath("f10.bin")));
+
+        globals.WriteUserStore();
+        const std::string store = Read(m_store->UserStorePath());
+        QVERIFY(store.find("NumHistory=8") != std::string::npos);
+        QVERIFY(store.find("History7=") != std::string::npos);
+        QVERIFY(store.find("History8=") == std::string::npos);
+    }
+
+    void exitClearsTheStoreAndAsksTheOwnerToEnd() {
+        Globals& globals = Start(WriteData("run.bin", 10));
+        TSourceForm form;
+        QSignalSpy exit(&form, &TSourceForm::ExitRequested);
+        form.show();
+        form.FileExitActionExecute();
+        QCOMPARE(exit.count(), 1);
+        QVERIFY(!form.isVisible());
+        QVERIFY(!globals.SaveUserStore);
+    }
+
+    void seeAlsoIsKeptRelativeAndOpenedWithOneRetry() {
+        std::filesystem::create_directories(FilePath("data"));
+        std::filesystem::create_directories(FilePath("docs"));
+        Start(WriteData("data/run.bin", 10));
+        const std::string notes = WriteText("docs/notes.txt", "notes");
+        TSourceForm form;
+        RecordingLauncher launcher;
+        form.SetLauncher(&launcher);
+        form.show();
+
+        form.SetSeeAlsoFile(Q(notes));
+        QCOMPARE(Text(form, "SeeAlsoFile"), QString("../docs/notes.txt"));
+
+        // The desktop refuses it: one retry with a text editor.
+        launcher.openWorks = false;
+        form.OpenSeeAlsoButtonClick();
+        QCOMPARE(launcher.opened, QStringList{Q(notes)});
+        QCOMPARE(launcher.edited, QStringList{Q(notes)});
+        QVERIFY(m_ui.messages.empty());
+
+        // Neither works: one error, no second retry.
+        launcher.opened.clear();
+        launcher.edited.clear();
+        launcher.editorWorks = false;
+        form.OpenSeeAlsoButtonClick();
+        QCOMPARE(launcher.edited.size(), 1);
+        QCOMPARE(m_ui.messages.size(), std::size_t{1});
+
+        // Without a "See Also" file the text file beside the data is created and opened.
+        launcher.opened.clear();
+        launcher.edited.clear();
+        launcher.openWorks = true;
+        Control<QLineEdit>(form, "SeeAlsoFile")->clear();
+        form.OpenSeeAlsoButtonClick();
+        QCOMPARE(launcher.opened, QStringList{Q(FilePath("data/run.txt"))});
+        QVERIFY(launcher.edited.isEmpty());
+        QVERIFY(std::filesystem::exists(FilePath("data/run.txt")));
+    }
+};
+
+}  // namespace korvane
+
+QTEST_MAIN(korvane::SourceFormTest)
+#include "sourceform_test.moc"
