@@ -149,7 +149,6 @@ private:
     int m_savedSource = 0;
     bool m_launchRetried = false;
     bool m_adopting = false;
-    QString m_openFailure;
     std::unique_ptr<DocumentLauncher> m_desktopLauncher;
     DocumentLauncher* m_launcher = nullptr;
 
