@@ -1,0 +1,235 @@
+#include "platform/sharedmapping.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace korvane {
+
+namespace {
+
+// Well below NAME_MAX (255) less the "sem." prefix that named semaphores get.
+constexpr std::size_t kMaxObjectName = 200;
+constexpr std::size_t kKeptPrefix = 180;
+// Attempts to attach while another party is creating or removing the same name.
+constexpr int kOpenAttempts = 100;
+constexpr std::size_t kWriteBackBlock = 1 << 20;
+
+int FlockRetrying(int fd, int operation) {
+    int result;
+    do {
+        result = ::flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+bool ReadFully(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset) {
+    while (count > 0) {
+        const ssize_t got = ::pread(fd, buffer, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buffer += got;
+        offset += static_cast<std::uint64_t>(got);
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool WriteFully(int fd, const unsigned char* buffer, std::size_t count, std::uint64_t offset) {
+    while (count > 0) {
+        const ssize_t put = ::pwrite(fd, buffer, count, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        buffer += put;
+        offset += static_cast<std::uint64_t>(put);
+        count -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+enum class AttachStep { Done, Retry };
+
+}  // namespace
+
+std::string PosixObjectName(const std::string& name) {
+    if (name.size() <= kMaxObjectName)
+        return "/" + name;
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return "/" + name.substr(0, kKeptPrefix) + "-" + hex;
+}
+
+SharedMapping::~SharedMapping() {
+    Close();
+}
+
+SharedMapping::OpenResult SharedMapping::Open(const std::string& name, const std::string& path,
+                                              std::uint64_t requestedSize) {
+    Close();
+    m_objectName = PosixObjectName(name);
+    m_path = path;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        int fd = ::shm_open(m_objectName.c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (fd >= 0) {
+            const OpenResult result = Attach(fd);
+            if (result != OpenResult::NoFile)
+                return result;
+            continue;  // the name went away or is not filled in yet
+        }
+        if (errno != ENOENT)
+            return OpenResult::Failed;
+
+        const int file = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (file < 0)
+            return OpenResult::NoFile;
+        fd = ::shm_open(m_objectName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            ::close(file);
+            if (errno == EEXIST)
+                continue;  // another party was quicker
+            return OpenResult::Failed;
+        }
+        const OpenResult result = CreateFromFile(fd, file, requestedSize);
+        ::close(file);
+        return result;
+    }
+    return OpenResult::Failed;
+}
+
+// Returns NoFile to ask for another attempt: the object was removed while we waited
+// for it, or its creator has not sized it yet.
+SharedMapping::OpenResult SharedMapping::Attach(int fd) {
+    struct stat st {};
+    if (FlockRetrying(fd, LOCK_SH) != 0 || ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return OpenResult::Failed;
+    }
+    if (st.st_nlink == 0 || st.st_size == 0) {
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return OpenResult::NoFile;
+    }
+    m_fd = fd;
+    if (!MapView(static_cast<std::uint64_t>(st.st_size))) {
+        Close();
+        return OpenResult::Failed;
+    }
+    return OpenResult::Attached;
+}
+
+SharedMapping::OpenResult SharedMapping::CreateFromFile(int fd, int file,
+                                                        std::uint64_t requestedSize) {
+    m_fd = fd;
+    const auto fail = [this] {
+        ::shm_unlink(m_objectName.c_str());
+        if (m_view)
+            ::munmap(m_view, m_viewSize);
+        m_view = nullptr;
+        m_viewSize = 0;
+        ::close(m_fd);
+        m_fd = -1;
+        return OpenResult::Failed;
+    };
+    // Attachers wait on their shared lock until the image is filled in.
+    struct stat st {};
+    if (FlockRetrying(fd, LOCK_EX) != 0 || ::fstat(file, &st) != 0)
+        return fail();
+    const auto fileLength = static_cast<std::uint64_t>(st.st_size);
+    // A shorter file grows to the size asked for; a longer one is mapped whole and
+    // never cut.
+    std::uint64_t size = requestedSize;
+    if (fileLength < size) {
+        if (::ftruncate(file, static_cast<off_t>(size)) != 0)
+            return fail();
+    } else {
+        size = fileLength;
+    }
+    if (size == 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0 || !MapView(size) ||
+        !ReadFully(file, m_view, static_cast<std::size_t>(std::min(size, fileLength)), 0) ||
+        FlockRetrying(fd, LOCK_SH) != 0) {
+        return fail();
+    }
+    return OpenResult::Created;
+}
+
+bool SharedMapping::MapView(std::uint64_t size) {
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
+                        m_fd, 0);
+    if (view == MAP_FAILED)
+        return false;
+    m_view = static_cast<unsigned char*>(view);
+    m_viewSize = size;
+    return true;
+}
+
+bool SharedMapping::Flush() {
+    if (!m_view)
+        return false;
+    const int file = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    // Only blocks that differ are written: the file may be far larger than what changed,
+    // and untouched regions are left exactly as they are.
+    std::vector<unsigned char> block(kWriteBackBlock);
+    bool ok = true;
+    for (std::uint64_t offset = 0; offset < m_viewSize && ok; offset += kWriteBackBlock) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBackBlock, m_viewSize - offset));
+        const bool same = ReadFully(file, block.data(), count, offset) &&
+                          std::memcmp(block.data(), m_view + offset, count) == 0;
+        if (!same)
+            ok = WriteFully(file, m_view + offset, count, offset);
+    }
+    if (ok)
+        ok = ::fdatasync(file) == 0;
+    ::close(file);
+    return ok;
+}
+
+bool SharedMapping::Close() {
+    bool last = false;
+    if (m_fd >= 0 && m_view && FlockRetrying(m_fd, LOCK_EX | LOCK_NB) == 0) {
+        last = true;
+        Flush();
+        // Remove the name only when it still names our object.
+        const int current = ::shm_open(m_objectName.c_str(), O_RDONLY | O_CLOEXEC, 0);
+        if (current >= 0) {
+            struct stat ours {
+            }, theirs{};
+            if (::fstat(m_fd, &ours) == 0 && ::fstat(current, &theirs) == 0 &&
+                ours.st_ino == theirs.st_ino && ours.st_dev == theirs.st_dev) {
+                ::shm_unlink(m_objectName.c_str());
+            }
+            ::close(current);
+        }
+    }
+    if (m_view)
+        ::munmap(m_view, m_viewSize);
+    m_view = nullptr;
+    m_viewSize = 0;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    return last;
+}
+
+}  // namespace korvane

@@ -1,0 +1,64 @@
+#pragma once
+// Named shared memory holding the image of a file, so that processes that know the name
+// share one copy of it: a POSIX shared-memory object called "/" + name.
+//
+// The protocol another program follows to share an image with us:
+// - The object "/NAME" (see PosixObjectName) holds the image itself, mode 0600.
+// - Every party holds a shared flock(2) on its descriptor of the object while it is
+//   attached; a party that creates the object holds an exclusive one until the image
+//   is filled in, then a shared one.
+// - The last party to leave (its exclusive non-blocking flock succeeds) writes the
+//   image back into the file it was made from, when that file exists, and unlinks it.
+
+#include <cstdint>
+#include <string>
+
+namespace korvane {
+
+// The POSIX name of a shared object: "/" + name, with very long names cut and
+// completed by a hash of the whole name, so that every party derives the same name
+// within the system's limit.
+std::string PosixObjectName(const std::string& name);
+
+class SharedMapping {
+public:
+    enum class OpenResult {
+        Attached,  // another party had the mapping: we share its memory
+        Created,   // we made it from the file
+        NoFile,    // no mapping of that name, and the file could not be opened
+        Failed,    // the mapping or the view was refused
+    };
+
+    SharedMapping() = default;
+    ~SharedMapping();
+    SharedMapping(const SharedMapping&) = delete;
+    SharedMapping& operator=(const SharedMapping&) = delete;
+
+    // Attaches to the mapping called name when one exists. Otherwise opens the existing
+    // file at path for reading and writing and creates the mapping from it: of
+    // requestedSize bytes when the file is shorter (the file is extended to that size
+    // first), else of the whole file.
+    OpenResult Open(const std::string& name, const std::string& path, std::uint64_t requestedSize);
+    bool IsOpen() const { return m_view != nullptr; }
+    unsigned char* View() const { return m_view; }
+    // Length of the view in bytes.
+    std::uint64_t ViewSize() const { return m_viewSize; }
+    // Writes the image back into its file (only the blocks that differ).
+    bool Flush();
+    // Unmaps; returns true when this was the last party, which then wrote the image
+    // back and removed the name.
+    bool Close();
+
+private:
+    OpenResult Attach(int fd);
+    OpenResult CreateFromFile(int fd, int file, std::uint64_t requestedSize);
+    bool MapView(std::uint64_t size);
+
+    std::string m_objectName;
+    std::string m_path;
+    int m_fd = -1;
+    unsigned char* m_view = nullptr;
+    std::uint64_t m_viewSize = 0;
+};
+
+}  // namespace korvane
