@@ -1,0 +1,73 @@
+#include "datasource/packetindex.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace korvane {
+
+void PidPacketArray::Add(PacketProxy proxy) {
+    m_total += proxy.sampleCount;
+    m_proxies.push_back(std::move(proxy));
+}
+
+PacketProxy* PidPacketArray::Locate(std::int64_t sample) {
+    if (m_current >= 0 && m_proxies[static_cast<std::size_t>(m_current)].Holds(sample)) {
+        return &m_proxies[static_cast<std::size_t>(m_current)];
+    }
+    // Last samples never decrease along the list (packets without samples have a last
+    // sample just before their first), so the first entry whose last sample reaches the
+    // sample is the one that holds it, if any does.
+    const auto it =
+        std::lower_bound(m_proxies.begin(), m_proxies.end(), sample,
+                         [](const PacketProxy& p, std::int64_t s) { return p.LastSample() < s; });
+    if (it == m_proxies.end() || !it->Holds(sample)) {
+        m_current = -1;
+        return nullptr;
+    }
+    m_current = it - m_proxies.begin();
+    return &*it;
+}
+
+const PacketBlock& PidPacketArray::Load(std::size_t index) {
+    PacketProxy& proxy = m_proxies[index];
+    if (!proxy.block.loaded) {
+        proxy.block.length = proxy.payloadWords;
+        proxy.block.words.clear();
+        if (proxy.source)
+            proxy.source->LoadPayload(proxy, proxy.block.words);
+        proxy.block.loaded = true;
+        m_loaded.push_back(index);
+        while (m_loaded.size() > m_cacheCapacity) {
+            m_proxies[m_loaded.front()].block.Unload();
+            m_loaded.pop_front();
+        }
+    }
+    return proxy.block;
+}
+
+Sample PidPacketArray::Value(std::int64_t offset, std::int64_t sample) {
+    Sample value = Sample::FromInt(0);
+    if (!Locate(sample))
+        return value;
+    const auto index = static_cast<std::size_t>(m_current);
+    const PacketBlock& block = Load(index);
+    const PacketProxy& proxy = m_proxies[index];
+    const std::int64_t width = proxy.bytesPerValue;
+    const std::int64_t byte =
+        (proxy.valuesPerFrame * (sample - proxy.firstSample) + offset) * width;
+    const auto available = static_cast<std::int64_t>(block.words.size() * sizeof(std::uint32_t));
+    if (offset < 0 || byte < 0 || byte + width > available)
+        return value;
+    std::memcpy(value.Bytes(), reinterpret_cast<const unsigned char*>(block.words.data()) + byte,
+                static_cast<std::size_t>(width));
+    return value;
+}
+
+void PidPacketArray::Clear() {
+    m_total = 0;
+    m_current = -1;
+    m_proxies.clear();
+    m_loaded.clear();
+}
+
+}  // namespace korvane

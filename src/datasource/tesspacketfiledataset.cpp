@@ -1,0 +1,26 @@
+#include "datasource/tesspacketfiledataset.h"
+
+#include <algorithm>
+
+namespace korvane {
+
+TessPacketFileDataSet::~TessPacketFileDataSet() = default;
+
+bool TessPacketFileDataSet::ImageOpen() {
+    if (!FilePacketDataSet::ImageOpen())
+        return false;
+    m_atEnd = false;
+    return true;
+}
+
+std::int64_t TessPacketFileDataSet::ImageSize() {
+    const std::int64_t size = IndexedBytes() - 4 * kHeaderWords * IndexedDataPackets() -
+                              kAlertPacketBytes * IndexedAlertPackets();
+    return std::max<std::int64_t>(size, 0);
+}
+
+std::uint32_t TessPacketFileDataSet::AlertWord(std::uint32_t word) const {
+    return m_bigEndian ? SwapWordBytes(word) : word;
+}
+
+}  // namespace korvane

@@ -1,0 +1,38 @@
+#pragma once
+// The data set of the source kind "Tess File": packet files of the Tessara boards,
+// whose packets carry a 16-byte header (stored big-endian when BigEndian is set).
+
+#include <cstdint>
+
+#include "datasource/filepacketdataset.h"
+
+namespace korvane {
+
+class TessPacketFileDataSet : public FilePacketDataSet {
+public:
+    static constexpr int kHeaderWords = 4;
+    // What an alert packet takes off the image size, whatever its length.
+    static constexpr std::int64_t kAlertPacketBytes = 160;
+
+    TessPacketFileDataSet() : FilePacketDataSet(kHeaderWords) {}
+    ~TessPacketFileDataSet() override;
+
+    bool ImageOpen() override;
+    // The bytes indexed so far less the headers of the data packets and 160 bytes for
+    // each alert packet among them.
+    std::int64_t ImageSize() override;
+
+    // Whether the last packet header read hit the end of the file.
+    bool AtEnd() const { return m_atEnd; }
+
+protected:
+    bool BigEndianHeaders() const override { return m_bigEndian; }
+    // Alert payloads are words like the header, stored in the same byte order.
+    std::uint32_t AlertWord(std::uint32_t word) const override;
+    void OnHeaderRead(bool found) override { m_atEnd = !found; }
+
+private:
+    bool m_atEnd = false;
+};
+
+}  // namespace korvane
