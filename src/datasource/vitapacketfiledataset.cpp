@@ -78,7 +78,6 @@ void VitaPacketFileDataSet::LoadPayload(const PacketProxy& proxy,
     const bool bigEndian = m_carrier.GetBigEndian();
     m_carrier.SetBigEndian(false);
     const std::int64_t first = proxy.offset + kHeaderWords;
-    words.reserve(static_cast<std::size_t>(std::max<std::int64_t>(proxy.payloadWords, 0)));
     for (std::int64_t i = 0; i < proxy.payloadWords; ++i) {
         const std::uint32_t word = CarrierWord(first + i);
         if (!CarrierHolds(first + i))
