@@ -1,0 +1,162 @@
+#include "datasource/mappeddataset.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/namedevent.h"
+#include "support/tempfolder.h"
+
+namespace korvane {
+namespace {
+
+using test::TempFolder;
+
+// An image: the 8-byte size prefix, then 16-bit samples 0, 1, 2, ...
+std::string Image(std::uint64_t recordedSize, int samples) {
+    std::string bytes;
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<char>(recordedSize >> (8 * i)));
+    for (int k = 0; k < samples; ++k) {
+        bytes.push_back(static_cast<char>(k));
+        bytes.push_back(static_cast<char>(k >> 8));
+    }
+    return bytes;
+}
+
+void Configure(MappedDataSet& data, const std::string& path, bool readOnly = true) {
+    data.SetFileName(path);
+    data.SetHeader(8);
+    data.SetBits(16);
+    data.SetReadOnly(readOnly);
+}
+
+void Store(MappedDataSet& data, std::int64_t index, std::int32_t value) {
+    data.Seek(index);
+    data.ImagePreSkip();
+    Sample element = Sample::FromInt(value);
+    data.ImageStore(element);
+}
+
+TEST(MappedDataSet, SizePrefixGivesTheImageSize) {
+    TempFolder folder;
+    MappedDataSet data;
+    Configure(data, folder.Write("image.dat", Image(1032, 600)));
+    data.SetEnabled(true);
+    ASSERT_TRUE(data.GetEnabled());
+    EXPECT_EQ(data.ImageSize(), 1032);
+    EXPECT_EQ(data.SampleCount(), 512);
+    EXPECT_EQ(data.GetElement(511).I().GetInt(), 511);
+    // Beyond the recorded size the element is left as it was: zero.
+    EXPECT_EQ(data.GetElement(512).I().GetInt(), 0);
+    data.SetEnabled(false);
+    EXPECT_EQ(data.ImageSize(), 1032);  // closing keeps the size
+}
+
+TEST(MappedDataSet, RecordedSizeBeyondTheMappingStopsAtTheViewEnd) {
+    TempFolder folder;
+    MappedDataSet data;
+    Configure(data, folder.Write("big.dat", Image(std::uint64_t{1} << 40, 100)));
+    data.SetEnabled(true);
+    ASSERT_TRUE(data.GetEnabled());
+    EXPECT_EQ(data.ViewSize(), 208u);
+    EXPECT_EQ(data.GetElement(99).I().GetInt(), 99);
+    EXPECT_EQ(data.GetElement(100).I().GetInt(), 0);
+    EXPECT_EQ(data.GetElement(std::int64_t{1} << 38).I().GetInt(), 0);
+}
+
+TEST(MappedDataSet, ShortFileIsExtendedToTheSizeSetBeforeOpening) {
+    TempFolder folder;
+    const std::string path = folder.Write("short.dat", Image(24, 8));
+    MappedDataSet data;
+    Configure(data, path);
+    data.SetSize(4096);
+    data.SetEnabled(true);
+    ASSERT_TRUE(data.GetEnabled());
+    EXPECT_EQ(std::filesystem::file_size(path), 4096u);
+    EXPECT_EQ(data.ViewSize(), 4096u);
+    EXPECT_EQ(data.SampleCount(), 8);
+
+    MappedDataSet missing;
+    Configure(missing, folder.File("missing.dat"));
+    missing.SetEnabled(true);
+    EXPECT_FALSE(missing.GetEnabled());
+}
+
+TEST(MappedDataSet, StoresOnlyWhileWritableAndUnlocked) {
+    TempFolder folder;
+    const std::string path = folder.Write("store.dat", Image(40, 16));
+    MappedDataSet data;
+    Configure(data, path, /*readOnly=*/true);
+    data.SetEnabled(true);
+    Store(data, 3, 1234);
+    EXPECT_EQ(data.GetElement(3).I().GetInt(), 3);  // read-only: ignored
+
+    data.SetReadOnly(false);
+    NamedEvent lock;
+    ASSERT_TRUE(lock.Open(MappedDataSet::LockEventName(path)));
+    EXPECT_TRUE(lock.IsSet());  // the open signalled it
+    lock.Reset();
+    Store(data, 3, 1234);
+    EXPECT_EQ(data.GetElement(3).I().GetInt(), 3);  // locked by the other party: ignored
+    lock.Set();
+    Store(data, 3, 1234);
+    EXPECT_EQ(data.GetElement(3).I().GetInt(), 1234);
+    // Stores may go beyond the recorded size but never beyond the view.
+    Store(data, 50, 7);
+    data.SetEnabled(false);
+    EXPECT_EQ(TempFolder::Read(path).substr(8 + 6, 2), std::string("\xD2\x04", 2));
+}
+
+// Another process opens the same file: it finds the image by name, and what it writes
+// through its view is read through ours at once.
+TEST(MappedDataSet, TwoProcessesShareOneImage) {
+    TempFolder folder;
+    const std::string path = folder.Write("shared.dat", Image(72, 32));
+    MappedDataSet data;
+    Configure(data, path);
+    data.SetEnabled(true);
+    ASSERT_TRUE(data.GetEnabled());
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        {
+            MappedDataSet other;
+            Configure(other, path, /*readOnly=*/false);
+            other.SetEnabled(true);
+            if (!other.GetEnabled()) {
+                status = 1;
+            } else if (other.GetElement(5).I().GetInt() != 5) {
+                status = 2;
+            } else {
+                Store(other, 5, -77);
+            }
+        }
+        ::_exit(status);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(data.GetElement(5).I().GetInt(), -77);
+    // The last party out writes the image back into the file.
+    data.SetEnabled(false);
+    EXPECT_EQ(TempFolder::Read(path).substr(8 + 10, 2), std::string("\xB3\xFF", 2));
+}
+
+TEST(MappedDataSet, MappingNameKeepsLettersAndDigitsOfTheFullPath) {
+    EXPECT_EQ(MappedDataSet::MappingName("/Data/Run-1.dat"), "Mappeddatarun1datMapped");
+    EXPECT_EQ(MappedDataSet::MappingName("/data/run1.dat"),
+              MappedDataSet::MappingName("/Data/Run 1.dat"));
+    EXPECT_EQ(MappedDataSet::LockEventName("/a/b.c"), "MappedabcMappedlock");
+    const std::string cwd = std::filesystem::current_path().string();
+    EXPECT_EQ(MappedDataSet::MappingName("x.dat"), MappedDataSet::MappingName(cwd + "/./x.dat"));
+}
+
+}  // namespace
+}  // namespace korvane
