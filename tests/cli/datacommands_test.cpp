@@ -151,8 +151,6 @@ TEST(CliDump, PrintsComplexPairsAndUnsignedValues) {
 TEST(Cli, ReportsErrorsWithTheirExitCodes) {
     TempFolder folder;
     const std::string data = folder.Write("run.bin", Words16({1, 2}));
-    folder.Write("packets.bdd", "[System]\nSource=2\n");
-    folder.Write("packets.bin", Words16({1, 2}));
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -163,8 +161,12 @@ TEST(Cli, ReportsErrorsWithTheirExitCodes) {
          1,
          "Can't open data source! " + folder.File("missing.bin") + ": No such file or directory"},
         {{"dump", folder.Path().string()}, 1, "Is a directory"},
-        {{"info", folder.File("packets.bin")}, 1, "source kind 2 is not supported yet"},
-        {{"info", data, "--source", "3"}, 1, "source kind 3 is not supported yet"},
+        {{"info", folder.File("missing.tess"), "--source", "3"},
+         1,
+         "Can't open data source! " + folder.File("missing.tess") + ": No such file or directory"},
+        {{"info", folder.File("missing.dat"), "--source", "1"},
+         1,
+         "Can't open data source! " + folder.File("missing.dat")},
         {{"info", data, "--source", "7"}, 2, "--source"},
         {{"dump", data, "--channel", "1"}, 2, "channel 1 is out of range"},
         {{"dump", data, "--offset", "-1"}, 2, "must not be negative"},

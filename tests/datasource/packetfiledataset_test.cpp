@@ -99,6 +99,18 @@ TEST(PacketFileDataSet, ReadsEachDeviceStreamAndGrowsAsItIndexes) {
     // Random access backwards goes through the index.
     EXPECT_EQ(ReadChannel(*data, 2, 9, 1)[0], 309);
     EXPECT_EQ(data->GetElement(5).I().GetInt(), 305);
+
+    // A reader that stops at the sample count (as a dump or a conversion does) still
+    // gets through the whole file: the count keeps a packet ahead of it.
+    auto fresh = Open<PacketFileDataSet>(folder.File("two.pkt"), {.channels = 4, .devices = 2});
+    fresh->SetChannel(3);
+    fresh->Seek(0);
+    std::int64_t read = 0;
+    while (read < fresh->SampleCount()) {
+        EXPECT_EQ(fresh->GetSample().I().GetInt(), 400 + read);
+        ++read;
+    }
+    EXPECT_EQ(read, 20);
 }
 
 TEST(PacketFileDataSet, DevicesFollowAscendingStreamIds) {

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "datasource/packetwriter.h"
+#include "support/process.h"
+#include "support/tempfolder.h"
+
+namespace korvane {
+namespace {
+
+using test::PacketWriter;
+using test::PackValues16;
+using test::ProcessResult;
+using test::TempFolder;
+using test::VitaPacket;
+using test::Words;
+
+// Every source kind reads the same four samples 11, 22, 33, 44 through info and dump,
+// by --source and by the description's "Source".
+TEST(CliSources, EveryKindReadsThroughDumpAndInfo) {
+    TempFolder folder;
+    const std::vector<std::uint16_t> values = {11, 22, 33, 44};
+
+    std::string mapped(8, '\0');
+    mapped[0] = 16;  // size prefix: 8 + 4 samples of 2 bytes
+    for (std::uint16_t v : values)
+        mapped += {static_cast<char>(v), '\0'};
+    folder.Write("mapped.dat", mapped);
+    folder.Write("mapped.bdd", "[Data]\nHeader Bytes=8\nSize=64\n");
+
+    PacketWriter packets(2);
+    packets.Packet(4, PackValues16({11, 22}));
+    packets.Packet(4, PackValues16({33, 44}));
+    folder.Write("plain.pkt", packets.Bytes());
+
+    PacketWriter tess(4);
+    tess.Packet(9, PackValues16(values));
+    folder.Write("tess.tess", tess.Bytes());
+
+    PacketWriter vita(4);
+    vita.Packet(1, VitaPacket(0x42, PackValues16(values)));
+    folder.Write("vita.tess", vita.Bytes());
+
+    struct Case {
+        int kind;
+        std::string file;
+        std::int64_t samples;  // what info reports at open
+    };
+    const std::vector<Case> cases = {
+        {1, "mapped.dat", 4}, {2, "plain.pkt", 2}, {3, "tess.tess", 4}, {4, "vita.tess", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string path = folder.File(c.file);
+        ProcessResult r =
+            test::RunProcess(KORVANE_CLI, {"dump", path, "--source", std::to_string(c.kind)});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, "11\n22\n33\n44\n");
+
+        // The kind comes from the description when not given.
+        const std::string description = folder.Write(
+            "kind" + std::to_string(c.kind) + ".bdd",
+            "[System]\nSource=" + std::to_string(c.kind) + "\n[Data]\nFile Name=" + c.file +
+                (c.kind == 1 ? "\nHeader Bytes=8\n" : "\n"));
+        r = test::RunProcess(KORVANE_CLI, {"info", description});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto info = nlohmann::json::parse(r.out);
+        EXPECT_EQ(info["source"], c.kind);
+        EXPECT_EQ(info["samples"], c.samples);
+    }
+    // The mapped file was extended to the description's "Size".
+    EXPECT_EQ(std::filesystem::file_size(folder.File("mapped.dat")), 64u);
+}
+
+}  // namespace
+}  // namespace korvane
