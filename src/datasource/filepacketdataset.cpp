@@ -23,10 +23,23 @@ void FilePacketDataSet::ImageClose() {
     m_file.Close();
 }
 
+bool FilePacketDataSet::HoldsSample(std::int64_t sample) {
+    const PacketProxy* proxy = WorkingPid().Locate(sample);
+    if (!proxy)
+        return false;
+    const std::int64_t width = proxy->bytesPerValue;
+    const std::int64_t end = proxy->offset + 4 * static_cast<std::int64_t>(m_headerWords) +
+                             (sample - proxy->firstSample + 1) * proxy->valuesPerFrame * width;
+    return end <= FileSize();
+}
+
 bool FilePacketDataSet::ReadPacketHeader(std::int64_t position, PacketProxy& proxy,
                                          PacketHeader& header) {
     std::uint32_t words[8] = {};
     const auto count = static_cast<std::size_t>(m_headerWords);
+    // Reads past the end come back here on every fetch: answer them without the system.
+    if (position + 4 * m_headerWords > FileSize())
+        return false;
     if (!m_file.Seek(position) || !m_file.ReadWords(words, count))
         return false;
     if (BigEndianHeaders()) {

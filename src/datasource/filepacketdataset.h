@@ -27,6 +27,9 @@ public:
     // so the sample count grows as reading proceeds through the file.
     std::int64_t IndexedBytes() const { return std::min(LastParsePosition(), FileSize()); }
     int HeaderWords() const { return m_headerWords; }
+    // Whether sample of the current value's stream is indexed and its bytes lie in the
+    // file (a packet may claim more than the file holds).
+    bool HoldsSample(std::int64_t sample);
 
 protected:
     explicit FilePacketDataSet(int headerWords) : m_headerWords(headerWords) {}

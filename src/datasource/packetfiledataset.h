@@ -17,6 +17,7 @@ public:
 
     // The bytes indexed so far less the headers of the data packets among them: it
     // grows as reading proceeds through the file.
+    using FilePacketDataSet::ImageSize;
     std::int64_t ImageSize() override;
 };
 

@@ -133,7 +133,8 @@ void PacketStreamDataSet<StreamArray>::ImageSampleFetch(Sample& element) {
     // Reading the last sample indexed indexes the stream's next packet, so that the
     // sample count keeps ahead of a reader that stops at it (a dump, a conversion) until
     // the whole file is covered.
-    if (m_sampleIndex + 1 == stream.Total()) ParseFor(valueIndex, m_sampleIndex + 1, false);
+    if (m_sampleIndex + 1 == stream.Total())
+        ParseFor(valueIndex, m_sampleIndex + 1, false);
     CorrectEndian(element);
     element.SetType(m_type);
     m_elementToggle ^= 1;

@@ -20,6 +20,7 @@ public:
     bool ImageOpen() override;
     // The bytes indexed so far less the headers of the data packets and 160 bytes for
     // each alert packet among them.
+    using FilePacketDataSet::ImageSize;
     std::int64_t ImageSize() override;
 
     // Whether the last packet header read hit the end of the file.

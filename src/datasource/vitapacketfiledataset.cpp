@@ -15,7 +15,7 @@ std::uint32_t VitaPacketFileDataSet::CarrierWord(std::int64_t index) {
 }
 
 bool VitaPacketFileDataSet::CarrierHolds(std::int64_t index) {
-    return index < m_carrier.WorkingPid().Total();
+    return m_carrier.HoldsSample(index);
 }
 
 bool VitaPacketFileDataSet::ImageOpen() {

@@ -26,6 +26,7 @@ public:
     // The element toggle flips back by itself after the Q element.
     void ImagePreSkip() override {}
     // The carrier's image size less the header and trailer of every VITA packet indexed.
+    using PacketStreamDataSet::ImageSize;
     std::int64_t ImageSize() override;
 
     TessPacketFileDataSet& Carrier() { return m_carrier; }
@@ -38,7 +39,7 @@ protected:
 private:
     // Word index of the carrier's stream, as the carrier reads it.
     std::uint32_t CarrierWord(std::int64_t index);
-    // Whether the carrier's data reaches word index.
+    // Whether the carrier's data really holds word index (after it was read).
     bool CarrierHolds(std::int64_t index);
 
     TessPacketFileDataSet m_carrier;
