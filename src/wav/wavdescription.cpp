@@ -6,23 +6,16 @@ namespace korvane {
 
 namespace {
 
-constexpr int kTypeInt = 0;
-constexpr int kTypeFloat = 1;
-constexpr int kTypeALaw = 3;
-constexpr int kTypeMuLaw = 4;
-constexpr int kUnsigned = 0;
-constexpr int kSigned = 1;
-
-int DataTypeOfFormat(std::uint16_t format) {
+DataType DataTypeOfFormat(std::uint16_t format) {
     switch (format) {
         case KvWaveFile::kFormatIeeeFloat:
-            return kTypeFloat;
+            return DataType::Float;
         case KvWaveFile::kFormatALaw:
-            return kTypeALaw;
+            return DataType::ALaw;
         case KvWaveFile::kFormatMuLaw:
-            return kTypeMuLaw;
+            return DataType::MuLaw;
         default:
-            return kTypeInt;
+            return DataType::Int;
     }
 }
 
@@ -47,13 +40,13 @@ WavDescription DescribeWave(const KvWaveFile& wave) {
     // codes to the significant bits, so the 8 bits of the header would ruin every
     // sample: they are read as 16-bit signed values. 8-bit PCM is unsigned by the
     // format's definition, wider PCM and float are signed.
-    if (d.dataType == kTypeALaw || d.dataType == kTypeMuLaw) {
+    if (d.dataType == DataType::ALaw || d.dataType == DataType::MuLaw) {
         d.significantBits = 16;
-        d.polarity = kSigned;
-    } else if (d.dataType == kTypeInt && d.significantBits <= 8) {
-        d.polarity = kUnsigned;
+        d.polarity = PolarityType::Signed;
+    } else if (d.dataType == DataType::Int && d.significantBits <= 8) {
+        d.polarity = PolarityType::Unsigned;
     } else {
-        d.polarity = kSigned;
+        d.polarity = PolarityType::Signed;
     }
     return d;
 }

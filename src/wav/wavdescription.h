@@ -5,21 +5,21 @@
 #include <cstdint>
 #include <string>
 
+#include "datasource/sample.h"
+
 namespace korvane {
 
 class KvWaveFile;
 
-// The description fields a WAV header determines. Data type and polarity carry the
-// values the description file stores ("Data Type": 0 Int, 1 Float, 3 ALaw, 4 MuLaw;
-// "Data Polarity": 0 Unsigned, 1 Signed).
+// The description fields a WAV header determines.
 struct WavDescription {
     bool opened = false;  // whether the file opened as a WAV file at all
     int channels = 0;
     double sampleRateKHz = 0.0;
     int significantBits = 0;
     std::int64_t headerBytes = 0;
-    int dataType = 0;
-    int polarity = 1;
+    DataType dataType = DataType::Int;
+    PolarityType polarity = PolarityType::Signed;
     std::string errorText;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datasource/filedataset.h"
 #include "wav/kvrifffile.h"
 #include "wav/kvwavefile.h"
 #include "wav/wavdescription.h"
@@ -115,29 +116,36 @@ struct DescribeCase {
     double rateKHz;
     int bits;
     std::int64_t header;
-    int type;
-    int polarity;
+    DataType type;
+    PolarityType polarity;
 };
 
 TEST_F(WavTest, DescribesLayoutFromHeader) {
     const Bytes data = Chunk("data", Samples(16));
     const Bytes list = List("LIST", "INFO", {Chunk("IART", {'A', 'b', 0})});
     const std::vector<DescribeCase> cases = {
-        {"canonical 16-bit stereo", Wave({Fmt(1, 2, 44100, 16), data}), 2, 44.1, 16, 44, 0, 1},
+        {"canonical 16-bit stereo", Wave({Fmt(1, 2, 44100, 16), data}), 2, 44.1, 16, 44,
+         DataType::Int, PolarityType::Signed},
         // LIST: 8 header + 4 form + 8 item header + 3 text + pad = 24 bytes
-        {"LIST before data", Wave({Fmt(1, 2, 44100, 16), list, data}), 2, 44.1, 16, 68, 0, 1},
+        {"LIST before data", Wave({Fmt(1, 2, 44100, 16), list, data}), 2, 44.1, 16, 68,
+         DataType::Int, PolarityType::Signed},
         // odd chunk: 8 + 3 + 1 pad byte
         {"odd-sized chunk", Wave({Fmt(1, 1, 8000, 16), Chunk("junk", {1, 2, 3}), data}), 1, 8.0, 16,
-         56, 0, 1},
-        {"32-bit float", Wave({Fmt(3, 1, 48000, 32), data}), 1, 48.0, 32, 44, 1, 1},
-        {"A-law read as 16-bit signed", Wave({Fmt(6, 1, 8000, 8), data}), 1, 8.0, 16, 44, 3, 1},
-        {"mu-law read as 16-bit signed", Wave({Fmt(7, 2, 8000, 8), data}), 2, 8.0, 16, 44, 4, 1},
-        {"8-bit PCM unsigned", Wave({Fmt(1, 1, 11025, 8), data}), 1, 11.025, 8, 44, 0, 0},
-        {"18-byte fmt", Wave({Fmt(1, 2, 22050, 16, 18), data}), 2, 22.05, 16, 46, 0, 1},
+         56, DataType::Int, PolarityType::Signed},
+        {"32-bit float", Wave({Fmt(3, 1, 48000, 32), data}), 1, 48.0, 32, 44, DataType::Float,
+         PolarityType::Signed},
+        {"A-law read as 16-bit signed", Wave({Fmt(6, 1, 8000, 8), data}), 1, 8.0, 16, 44,
+         DataType::ALaw, PolarityType::Signed},
+        {"mu-law read as 16-bit signed", Wave({Fmt(7, 2, 8000, 8), data}), 2, 8.0, 16, 44,
+         DataType::MuLaw, PolarityType::Signed},
+        {"8-bit PCM unsigned", Wave({Fmt(1, 1, 11025, 8), data}), 1, 11.025, 8, 44, DataType::Int,
+         PolarityType::Unsigned},
+        {"18-byte fmt", Wave({Fmt(1, 2, 22050, 16, 18), data}), 2, 22.05, 16, 46, DataType::Int,
+         PolarityType::Signed},
         {"40-byte extensible PCM", Wave({Fmt(0xFFFE, 2, 96000, 24, 40, 1), data}), 2, 96.0, 24, 68,
-         0, 1},
+         DataType::Int, PolarityType::Signed},
         {"40-byte extensible float", Wave({Fmt(0xFFFE, 1, 96000, 32, 40, 3), data}), 1, 96.0, 32,
-         68, 1, 1},
+         68, DataType::Float, PolarityType::Signed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +163,41 @@ TEST_F(WavTest, DescribesLayoutFromHeader) {
         ASSERT_GE(bytes.size(), static_cast<std::size_t>(c.header) + 2);
         EXPECT_EQ(bytes[c.header], 1);
         EXPECT_EQ(bytes[c.header + 1], 8);
+    }
+}
+
+// The description makes a disk file read the samples the WAV file holds: A-law and
+// mu-law codes expand to their 16-bit values, 8-bit PCM reads unsigned.
+TEST_F(WavTest, DescriptionReadsTheSamplesBack) {
+    const Bytes codes = {0xD5, 0x55, 0x80, 0x2A, 0xFF, 0x00, 0x7F, 0xC8};
+    struct Case {
+        const char* name;
+        std::uint16_t format;
+        std::int32_t (*expand)(std::uint8_t);
+    };
+    const std::vector<Case> cases = {
+        {"A-law", 6, [](std::uint8_t c) { return ALawToLinear(c); }},
+        {"mu-law", 7, [](std::uint8_t c) { return MuLawToLinear(c); }},
+        {"8-bit PCM", 1, [](std::uint8_t c) { return std::int32_t{c}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            Write("codes.wav", Wave({Fmt(c.format, 1, 8000, 8), Chunk("data", codes)}));
+        const WavDescription d = DescribeWaveFile(path);
+        FileDataSet data;
+        data.SetFileName(path);
+        data.SetHeader(static_cast<std::int32_t>(d.headerBytes));
+        data.SetChannels(d.channels);
+        data.SetBits(d.significantBits);
+        data.SetType(d.dataType);
+        data.SetPolarity(d.polarity);
+        data.SetEnabled(true);
+        ASSERT_EQ(data.SampleCount(), 8);
+        data.Seek(0);
+        for (std::uint8_t code : codes) {
+            EXPECT_EQ(data.GetSample().I().GetInt(), c.expand(code)) << int{code};
+        }
     }
 }
 
