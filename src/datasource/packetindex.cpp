@@ -10,10 +10,7 @@ void PidPacketArray::Add(PacketProxy proxy) {
     m_proxies.push_back(std::move(proxy));
 }
 
-PacketProxy* PidPacketArray::Locate(std::int64_t sample) {
-    if (m_current >= 0 && m_proxies[static_cast<std::size_t>(m_current)].Holds(sample)) {
-        return &m_proxies[static_cast<std::size_t>(m_current)];
-    }
+PacketProxy* PidPacketArray::Search(std::int64_t sample) {
     // Last samples never decrease along the list (packets without samples have a last
     // sample just before their first), so the first entry whose last sample reaches the
     // sample is the one that holds it, if any does.
@@ -58,8 +55,18 @@ Sample PidPacketArray::Value(std::int64_t offset, std::int64_t sample) {
     const auto available = static_cast<std::int64_t>(block.words.size() * sizeof(std::uint32_t));
     if (offset < 0 || byte < 0 || byte + width > available)
         return value;
-    std::memcpy(value.Bytes(), reinterpret_cast<const unsigned char*>(block.words.data()) + byte,
-                static_cast<std::size_t>(width));
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(block.words.data()) + byte;
+    switch (width) {
+        case 1:
+            std::memcpy(value.Bytes(), from, 1);
+            break;
+        case 2:
+            std::memcpy(value.Bytes(), from, 2);
+            break;
+        default:
+            std::memcpy(value.Bytes(), from, 4);
+            break;
+    }
     return value;
 }
 

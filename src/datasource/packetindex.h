@@ -79,7 +79,12 @@ public:
 
     void Add(PacketProxy proxy);
     // The entry that holds sample, made current; null when none does.
-    PacketProxy* Locate(std::int64_t sample);
+    PacketProxy* Locate(std::int64_t sample) {
+        if (m_current >= 0 && m_proxies[static_cast<std::size_t>(m_current)].Holds(sample)) {
+            return &m_proxies[static_cast<std::size_t>(m_current)];
+        }
+        return Search(sample);
+    }
     // Value offset (in values of the packet's width) of the frame of sample, as an Int
     // sample holding the value's bytes; Int 0 when no packet holds it or the value lies
     // beyond what was read.
@@ -98,6 +103,8 @@ public:
     std::ptrdiff_t Current() const { return m_current; }
 
 private:
+    PacketProxy* Search(std::int64_t sample);
+
     std::int64_t m_total = 0;
     std::size_t m_cacheCapacity;
     std::ptrdiff_t m_current = -1;

@@ -15,9 +15,10 @@ std::int64_t EstimateSample(std::int64_t start, std::int64_t end, std::int64_t f
 }
 
 template <class StreamArray>
-std::int32_t PacketStreamDataSet<StreamArray>::ValuesPerDevice() const {
+void PacketStreamDataSet<StreamArray>::ImageInit() {
     const std::int64_t values = ValuesPerEvent() / std::max<std::int32_t>(m_devices, 1);
-    return static_cast<std::int32_t>(std::max<std::int64_t>(values, 1));
+    m_valuesPerDevice = static_cast<std::int32_t>(std::max<std::int64_t>(values, 1));
+    m_cachedStream = nullptr;
 }
 
 template <class StreamArray>
@@ -36,12 +37,13 @@ std::int64_t PacketStreamDataSet<StreamArray>::PidFromChannel(std::int64_t value
 
 template <class StreamArray>
 StreamArray& PacketStreamDataSet<StreamArray>::StreamOf(std::int64_t valueIndex) {
+    if (m_cachedStream && valueIndex == m_cachedValueIndex)
+        return *m_cachedStream;
     const std::int64_t key = PidFromChannel(valueIndex);
-    if (key < 0) {
-        m_noStream.Clear();
-        return m_noStream;
-    }
-    return m_streams.find(static_cast<std::uint32_t>(key))->second;
+    m_cachedValueIndex = valueIndex;
+    m_cachedStream =
+        key < 0 ? &m_noStream : &m_streams.find(static_cast<std::uint32_t>(key))->second;
+    return *m_cachedStream;
 }
 
 template <class StreamArray>
@@ -82,6 +84,9 @@ void PacketStreamDataSet<StreamArray>::ParseFor(std::int64_t valueIndex, std::in
             continue;
         }
         StreamArray& stream = m_streams[header.key];
+        // A stream that gets its first samples moves the devices after it.
+        if (stream.Total() == 0)
+            m_cachedStream = nullptr;
         proxy.firstSample = stream.Total();
         stream.Add(std::move(proxy));
         ++m_dataPackets;
@@ -104,9 +109,9 @@ void PacketStreamDataSet<StreamArray>::IndexFirstPackets() {
 
 template <class StreamArray>
 void PacketStreamDataSet<StreamArray>::ImageClose() {
+    m_cachedStream = nullptr;
     m_streams.clear();
     m_alerts.Clear();
-    m_noStream.Clear();
     m_parsePosition = 0;
     m_dataPackets = 0;
     m_alertPackets = 0;

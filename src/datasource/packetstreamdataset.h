@@ -19,7 +19,8 @@ class PacketStreamDataSet : public DataSet, protected PacketPayloadSource {
 public:
     void FillIncidentList(std::int64_t start, std::int64_t end) override;
     void ImageClose() override;
-    void ImageInit() override {}
+    // The frame layout may have changed: the stream of each value is looked up afresh.
+    void ImageInit() override;
     void ImagePreSkip() override { m_elementToggle = 0; }
     void ImagePostSkip() override { ++m_sampleIndex; }
     void ImageSampleFetch(Sample& element) override;
@@ -46,7 +47,7 @@ public:
         return m_complex ? 2 * static_cast<std::int64_t>(m_channel) + m_elementToggle : m_channel;
     }
     // V: values of one device's frame, the channels' values spread over the devices.
-    std::int32_t ValuesPerDevice() const;
+    std::int32_t ValuesPerDevice() const { return m_valuesPerDevice; }
 
     std::int64_t GetSampleIndex() const { return m_sampleIndex; }
     std::int64_t IndexedDataPackets() const { return m_dataPackets; }
@@ -94,6 +95,11 @@ protected:
 
 private:
     StreamArray m_noStream;
+    std::int32_t m_valuesPerDevice = 1;
+    // The stream last looked up by StreamOf: every fetch needs it, and it changes only
+    // when a stream gets its first samples or the layout changes.
+    std::int64_t m_cachedValueIndex = -1;
+    StreamArray* m_cachedStream = nullptr;
     std::int64_t m_parsePosition = 0;
     std::int64_t m_dataPackets = 0;
     std::int64_t m_alertPackets = 0;
