@@ -34,7 +34,9 @@ struct Files {
     Files() {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/korvane-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
+        if (!::mkdtemp(pattern.data())) {
+            std::abort();
+        }
         folder = pattern;
         packets = folder + "/stream.pkt";
         disk = folder + "/stream.bin";
@@ -44,7 +46,8 @@ struct Files {
         std::vector<std::uint16_t> events(2 * kPayloadSamples);
         for (std::int64_t n = 0; n < kPacketsPerDevice; ++n) {
             for (int device = 0; device < 2; ++device) {
-                packet[0] = std::uint32_t(device + 1) << 24 | static_cast<std::uint32_t>(packet.size());
+                packet[0] =
+                    std::uint32_t(device + 1) << 24 | static_cast<std::uint32_t>(packet.size());
                 packet[1] = static_cast<std::uint32_t>(n);
                 auto* values = reinterpret_cast<std::uint16_t*>(packet.data() + 2);
                 for (std::int64_t i = 0; i < kPayloadSamples; ++i) {
@@ -83,7 +86,9 @@ void ReadStream(benchmark::State& state, const std::string& path, int devices) {
         data.Seek(0);
         std::int64_t sum = 0;
         std::int64_t k = 0;
-        for (; k < kSamplesPerDevice; ++k) sum += data.GetSample().I().GetInt();
+        for (; k < kSamplesPerDevice; ++k) {
+            sum += data.GetSample().I().GetInt();
+        }
         benchmark::DoNotOptimize(sum);
         if (data.GetElement(kSamplesPerDevice - 1).I().GetInt() !=
             SampleValue(0, kSamplesPerDevice - 1)) {

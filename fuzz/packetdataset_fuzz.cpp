@@ -28,8 +28,9 @@ constexpr int kFetchesPerChannel = 300;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const ScratchFile scratch;
-    if (size < kLayoutBytes)
+    if (size < kLayoutBytes) {
         return 0;
+    }
     if (std::FILE* f = std::fopen(scratch.path.c_str(), "wb")) {
         std::fwrite(data + kLayoutBytes, 1, size - kLayoutBytes, f);
         std::fclose(f);
@@ -49,16 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception&) {
         return 0;
     }
-    if (!set->GetEnabled())
+    if (!set->GetEnabled()) {
         return 0;
+    }
     const std::int64_t jump = data[7];
     for (int channel = 0; channel < set->GetChannels(); ++channel) {
         set->SetChannel(channel);
         set->Seek(0);
         for (int i = 0; i < kFetchesPerChannel; ++i) {
             set->GetSample();
-            if (jump != 0 && i % 64 == 63)
+            if (jump != 0 && i % 64 == 63) {
                 set->Seek(i * jump);
+            }
         }
     }
     const std::int64_t count = set->SampleCount();

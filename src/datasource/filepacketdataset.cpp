@@ -11,8 +11,9 @@ FilePacketDataSet::~FilePacketDataSet() {
 bool FilePacketDataSet::ImageOpen() {
     FilePacketDataSet::ImageClose();
     m_file.Open(m_fileName, m_readOnly);
-    if (!m_file.IsOpen())
+    if (!m_file.IsOpen()) {
         return false;
+    }
     IndexFirstPackets();
     Init();
     return true;
@@ -25,8 +26,9 @@ void FilePacketDataSet::ImageClose() {
 
 bool FilePacketDataSet::HoldsSample(std::int64_t sample) {
     const PacketProxy* proxy = WorkingPid().Locate(sample);
-    if (!proxy)
+    if (!proxy) {
         return false;
+    }
     const std::int64_t width = proxy->bytesPerValue;
     const std::int64_t end = proxy->offset + 4 * static_cast<std::int64_t>(m_headerWords) +
                              (sample - proxy->firstSample + 1) * proxy->valuesPerFrame * width;
@@ -38,13 +40,16 @@ bool FilePacketDataSet::ReadPacketHeader(std::int64_t position, PacketProxy& pro
     std::uint32_t words[8] = {};
     const auto count = static_cast<std::size_t>(m_headerWords);
     // Reads past the end come back here on every fetch: answer them without the system.
-    if (position + 4 * m_headerWords > FileSize())
+    if (position + 4 * m_headerWords > FileSize()) {
         return false;
-    if (!m_file.Seek(position) || !m_file.ReadWords(words, count))
+    }
+    if (!m_file.Seek(position) || !m_file.ReadWords(words, count)) {
         return false;
+    }
     if (BigEndianHeaders()) {
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < count; ++i) {
             words[i] = SwapWordBytes(words[i]);
+        }
     }
     const std::uint32_t length = words[0] & 0xFFFFFF;
     proxy.length = length;
@@ -64,8 +69,9 @@ void FilePacketDataSet::LoadPayload(const PacketProxy& proxy, std::vector<std::u
     const std::int64_t start = proxy.offset + 4 * static_cast<std::int64_t>(m_headerWords);
     const std::int64_t bytes =
         std::min(4 * std::max<std::int64_t>(proxy.payloadWords, 0), FileSize() - start);
-    if (bytes <= 0 || !m_file.Seek(start))
+    if (bytes <= 0 || !m_file.Seek(start)) {
         return;
+    }
     words.assign(static_cast<std::size_t>((bytes + 3) / 4), 0);
     const std::size_t got = m_file.ReadBytes(words.data(), static_cast<std::size_t>(bytes));
     words.resize((got + 3) / 4);

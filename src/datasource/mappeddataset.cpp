@@ -25,8 +25,9 @@ std::string MappedDataSet::MappingName(const std::string& path) {
     const std::string text = error ? path : full.lexically_normal().string();
     std::string name = "Mapped";
     for (unsigned char c : text) {
-        if (c < 0x80 && std::isalnum(c))
+        if (c < 0x80 && std::isalnum(c)) {
             name += static_cast<char>(std::tolower(c));
+        }
     }
     return name + "Mapped";
 }
@@ -54,8 +55,9 @@ bool MappedDataSet::ImageOpen() {
     const unsigned char* view = m_mapping.View();
     const std::size_t prefix =
         static_cast<std::size_t>(std::min<std::uint64_t>(kSizePrefixBytes, m_mapping.ViewSize()));
-    for (std::size_t i = 0; i < prefix; ++i)
+    for (std::size_t i = 0; i < prefix; ++i) {
         size |= std::uint64_t(view[i]) << (8 * i);
+    }
     m_size = static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX));
     m_lock.Set();
     m_position = m_header;
@@ -63,10 +65,12 @@ bool MappedDataSet::ImageOpen() {
 }
 
 void MappedDataSet::ImageClose() {
-    if (!m_mapping.IsOpen())
+    if (!m_mapping.IsOpen()) {
         return;
-    if (m_mapping.Close())
+    }
+    if (m_mapping.Close()) {
         NamedEvent::Remove(m_lockName);
+    }
     m_lock.Close();
     m_position = 0;
 }
@@ -82,8 +86,9 @@ bool MappedDataSet::FitsView(std::int64_t limit) const {
 
 void MappedDataSet::ImageFetch(Sample& element) {
     // A recorded size beyond the mapping is not trusted: reads stop at the view's end.
-    if (!m_mapping.IsOpen() || !FitsView(m_size))
+    if (!m_mapping.IsOpen() || !FitsView(m_size)) {
         return;
+    }
     element.SetBits(0);
     std::memcpy(element.Bytes(), m_mapping.View() + m_position,
                 static_cast<std::size_t>(m_elementBytes));
@@ -93,12 +98,15 @@ void MappedDataSet::ImageFetch(Sample& element) {
 }
 
 void MappedDataSet::ImageStore(Sample& element) {
-    if (!m_mapping.IsOpen() || m_readOnly)
+    if (!m_mapping.IsOpen() || m_readOnly) {
         return;
-    if (!m_lock.IsSet())
+    }
+    if (!m_lock.IsSet()) {
         return;
-    if (!FitsView(INT64_MAX))
+    }
+    if (!FitsView(INT64_MAX)) {
         return;
+    }
     CorrectEndian(element);
     std::memcpy(m_mapping.View() + m_position, element.Bytes(),
                 static_cast<std::size_t>(m_elementBytes));

@@ -6,8 +6,9 @@ bool PacketFile::Open(const std::string& path, bool readOnly) {
     m_io.Close();
     m_io.SetPath(path);
     const bool opened = readOnly ? m_io.OpenRead() : m_io.OpenReadWrite();
-    if (opened)
+    if (opened) {
         m_io.Seek(0);
+    }
     return opened;
 }
 

@@ -30,8 +30,9 @@ const PacketBlock& PidPacketArray::Load(std::size_t index) {
     if (!proxy.block.loaded) {
         proxy.block.length = proxy.payloadWords;
         proxy.block.words.clear();
-        if (proxy.source)
+        if (proxy.source) {
             proxy.source->LoadPayload(proxy, proxy.block.words);
+        }
         proxy.block.loaded = true;
         m_loaded.push_back(index);
         while (m_loaded.size() > m_cacheCapacity) {
@@ -44,8 +45,9 @@ const PacketBlock& PidPacketArray::Load(std::size_t index) {
 
 Sample PidPacketArray::Value(std::int64_t offset, std::int64_t sample) {
     Sample value = Sample::FromInt(0);
-    if (!Locate(sample))
+    if (!Locate(sample)) {
         return value;
+    }
     const auto index = static_cast<std::size_t>(m_current);
     const PacketBlock& block = Load(index);
     const PacketProxy& proxy = m_proxies[index];
@@ -53,8 +55,9 @@ Sample PidPacketArray::Value(std::int64_t offset, std::int64_t sample) {
     const std::int64_t byte =
         (proxy.valuesPerFrame * (sample - proxy.firstSample) + offset) * width;
     const auto available = static_cast<std::int64_t>(block.words.size() * sizeof(std::uint32_t));
-    if (offset < 0 || byte < 0 || byte + width > available)
+    if (offset < 0 || byte < 0 || byte + width > available) {
         return value;
+    }
     const unsigned char* from = reinterpret_cast<const unsigned char*>(block.words.data()) + byte;
     switch (width) {
         case 1:

@@ -7,8 +7,9 @@ namespace korvane {
 
 std::int64_t EstimateSample(std::int64_t start, std::int64_t end, std::int64_t first,
                             std::int64_t last, std::int64_t position) {
-    if (last == first)
+    if (last == first) {
         return start;
+    }
     const double fraction =
         static_cast<double>(position - first) / static_cast<double>(last - first);
     return start + static_cast<std::int64_t>(static_cast<double>(end - start) * fraction);
@@ -24,21 +25,25 @@ void PacketStreamDataSet<StreamArray>::ImageInit() {
 template <class StreamArray>
 std::int64_t PacketStreamDataSet<StreamArray>::PidFromChannel(std::int64_t valueIndex) const {
     std::int64_t wanted = valueIndex / ValuesPerDevice();
-    if (wanted < 0)
+    if (wanted < 0) {
         return -1;
+    }
     for (const auto& [key, stream] : m_streams) {
-        if (stream.Total() == 0)
+        if (stream.Total() == 0) {
             continue;
-        if (wanted-- == 0)
+        }
+        if (wanted-- == 0) {
             return key;
+        }
     }
     return -1;
 }
 
 template <class StreamArray>
 StreamArray& PacketStreamDataSet<StreamArray>::StreamOf(std::int64_t valueIndex) {
-    if (m_cachedStream && valueIndex == m_cachedValueIndex)
+    if (m_cachedStream && valueIndex == m_cachedValueIndex) {
         return *m_cachedStream;
+    }
     const std::int64_t key = PidFromChannel(valueIndex);
     m_cachedValueIndex = valueIndex;
     m_cachedStream =
@@ -54,10 +59,12 @@ void PacketStreamDataSet<StreamArray>::ParseDataFile(bool force) {
 template <class StreamArray>
 void PacketStreamDataSet<StreamArray>::ParseFor(std::int64_t valueIndex, std::int64_t sample,
                                                 bool force) {
-    if (!IsSourceOpen())
+    if (!IsSourceOpen()) {
         return;
-    if (!force && StreamOf(valueIndex).Total() > sample)
+    }
+    if (!force && StreamOf(valueIndex).Total() > sample) {
         return;
+    }
     const std::int32_t valuesPerFrame = ValuesPerDevice();
     for (;;) {
         PacketProxy proxy;
@@ -85,8 +92,9 @@ void PacketStreamDataSet<StreamArray>::ParseFor(std::int64_t valueIndex, std::in
         }
         StreamArray& stream = m_streams[header.key];
         // A stream that gets its first samples moves the devices after it.
-        if (stream.Total() == 0)
+        if (stream.Total() == 0) {
             m_cachedStream = nullptr;
+        }
         proxy.firstSample = stream.Total();
         stream.Add(std::move(proxy));
         ++m_dataPackets;
@@ -121,16 +129,18 @@ void PacketStreamDataSet<StreamArray>::ImageClose() {
 
 template <class StreamArray>
 void PacketStreamDataSet<StreamArray>::ImageSeek(std::int64_t position) {
-    if (m_eventSize <= 0)
+    if (m_eventSize <= 0) {
         return;
+    }
     m_sampleIndex = static_cast<std::int64_t>(static_cast<std::uint64_t>(position) /
                                               static_cast<std::uint64_t>(m_eventSize));
 }
 
 template <class StreamArray>
 void PacketStreamDataSet<StreamArray>::ImageSampleFetch(Sample& element) {
-    if (!IsSourceOpen())
+    if (!IsSourceOpen()) {
         return;
+    }
     ParseDataFile(false);
     const std::int64_t valueIndex = CurrentValueIndex();
     StreamArray& stream = StreamOf(valueIndex);
@@ -138,8 +148,9 @@ void PacketStreamDataSet<StreamArray>::ImageSampleFetch(Sample& element) {
     // Reading the last sample indexed indexes the stream's next packet, so that the
     // sample count keeps ahead of a reader that stops at it (a dump, a conversion) until
     // the whole file is covered.
-    if (m_sampleIndex + 1 == stream.Total())
+    if (m_sampleIndex + 1 == stream.Total()) {
         ParseFor(valueIndex, m_sampleIndex + 1, false);
+    }
     CorrectEndian(element);
     element.SetType(m_type);
     m_elementToggle ^= 1;
@@ -179,10 +190,12 @@ void PacketStreamDataSet<StreamArray>::AppendAlertIncidents(std::int64_t start, 
                                                             std::int64_t first, std::int64_t last) {
     std::vector<std::uint32_t> words;
     for (const PacketProxy& alert : m_alerts.Proxies()) {
-        if (alert.offset < first)
+        if (alert.offset < first) {
             continue;
-        if (alert.offset > last)
+        }
+        if (alert.offset > last) {
             break;
+        }
         words.clear();
         LoadPayload(alert, words);
         const auto word = [&](std::size_t i) {
@@ -193,8 +206,9 @@ void PacketStreamDataSet<StreamArray>::AppendAlertIncidents(std::int64_t start, 
         // alert 0.
         unsigned number = 0;
         if (mask != 0 && (mask & (mask - 1)) == 0) {
-            while ((mask >> number) != 1u)
+            while ((mask >> number) != 1u) {
                 ++number;
+            }
         }
         const std::uint32_t argument = word(2 + number);
         DatasetIncident incident;
@@ -217,8 +231,9 @@ void PacketStreamDataSet<StreamArray>::FillIncidentList(std::int64_t start, std:
     m_incidents.clear();
     std::int64_t first = 0;
     std::int64_t last = 0;
-    if (!SpanPositions(start, end, first, last))
+    if (!SpanPositions(start, end, first, last)) {
         return;
+    }
     AppendAlertIncidents(start, end, first, last);
 }
 

@@ -7,8 +7,9 @@ namespace korvane {
 TessPacketFileDataSet::~TessPacketFileDataSet() = default;
 
 bool TessPacketFileDataSet::ImageOpen() {
-    if (!FilePacketDataSet::ImageOpen())
+    if (!FilePacketDataSet::ImageOpen()) {
         return false;
+    }
     m_atEnd = false;
     return true;
 }

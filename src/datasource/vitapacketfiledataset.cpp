@@ -30,8 +30,9 @@ bool VitaPacketFileDataSet::ImageOpen() {
     m_carrier.SetType(DataType::Int);
     m_carrier.SetBigEndian(m_bigEndian);
     m_carrier.SetEnabled(true);
-    if (!m_carrier.GetEnabled())
+    if (!m_carrier.GetEnabled()) {
         return false;
+    }
     IndexFirstPackets();
     Init();
     return true;
@@ -50,14 +51,17 @@ std::int64_t VitaPacketFileDataSet::ImageSize() {
 bool VitaPacketFileDataSet::ReadPacketHeader(std::int64_t position, PacketProxy& proxy,
                                              PacketHeader& header) {
     std::uint32_t words[kHeaderWords];
-    for (int i = 0; i < kHeaderWords; ++i)
+    for (int i = 0; i < kHeaderWords; ++i) {
         words[i] = CarrierWord(position + i);
-    if (!CarrierHolds(position + kHeaderWords - 1))
+    }
+    if (!CarrierHolds(position + kHeaderWords - 1)) {
         return false;
+    }
     const std::uint32_t size = words[0] & 0xFFFF;
     // A packet without payload (a size of 8 or less, 0 included) ends the parse.
-    if (size <= static_cast<std::uint32_t>(kOverheadWords))
+    if (size <= static_cast<std::uint32_t>(kOverheadWords)) {
         return false;
+    }
     const std::uint32_t trailer = CarrierWord(position + size - 1);
     proxy.length = size;
     proxy.payloadWords = size - kOverheadWords;
@@ -80,8 +84,9 @@ void VitaPacketFileDataSet::LoadPayload(const PacketProxy& proxy,
     const std::int64_t first = proxy.offset + kHeaderWords;
     for (std::int64_t i = 0; i < proxy.payloadWords; ++i) {
         const std::uint32_t word = CarrierWord(first + i);
-        if (!CarrierHolds(first + i))
+        if (!CarrierHolds(first + i)) {
             break;  // beyond the carrier's data: read as zero
+        }
         words.push_back(word);
     }
     m_carrier.SetBigEndian(bigEndian);
@@ -91,8 +96,9 @@ void VitaPacketFileDataSet::FillIncidentList(std::int64_t start, std::int64_t en
     m_incidents.clear();
     std::int64_t first = 0;
     std::int64_t last = 0;
-    if (!SpanPositions(start, end, first, last))
+    if (!SpanPositions(start, end, first, last)) {
         return;
+    }
     // The carrier places its alerts on the stretch of words [first, last]; each is moved
     // onto this data set's samples the same way.
     m_carrier.FillIncidentList(first, last);

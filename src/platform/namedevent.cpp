@@ -20,21 +20,24 @@ NamedEvent::~NamedEvent() {
 bool NamedEvent::Open(const std::string& name) {
     Close();
     sem_t* semaphore = ::sem_open(PosixObjectName(name).c_str(), O_CREAT, 0600, 0);
-    if (semaphore == SEM_FAILED)
+    if (semaphore == SEM_FAILED) {
         return false;
+    }
     m_semaphore = semaphore;
     return true;
 }
 
 void NamedEvent::Set() {
     // Two parties setting at once may raise the value to 2; Reset drains it whole.
-    if (m_semaphore && !IsSet())
+    if (m_semaphore && !IsSet()) {
         ::sem_post(Semaphore(m_semaphore));
+    }
 }
 
 void NamedEvent::Reset() {
-    if (!m_semaphore)
+    if (!m_semaphore) {
         return;
+    }
     while (::sem_trywait(Semaphore(m_semaphore)) == 0) {
     }
 }
@@ -45,8 +48,9 @@ bool NamedEvent::IsSet() const {
 }
 
 void NamedEvent::Close() {
-    if (m_semaphore)
+    if (m_semaphore) {
         ::sem_close(Semaphore(m_semaphore));
+    }
     m_semaphore = nullptr;
 }
 

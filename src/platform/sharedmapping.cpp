@@ -36,10 +36,12 @@ int FlockRetrying(int fd, int operation) {
 bool ReadFully(int fd, unsigned char* buffer, std::size_t count, std::uint64_t offset) {
     while (count > 0) {
         const ssize_t got = ::pread(fd, buffer, count, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR) {
             continue;
-        if (got <= 0)
+        }
+        if (got <= 0) {
             return false;
+        }
         buffer += got;
         offset += static_cast<std::uint64_t>(got);
         count -= static_cast<std::size_t>(got);
@@ -50,10 +52,12 @@ bool ReadFully(int fd, unsigned char* buffer, std::size_t count, std::uint64_t o
 bool WriteFully(int fd, const unsigned char* buffer, std::size_t count, std::uint64_t offset) {
     while (count > 0) {
         const ssize_t put = ::pwrite(fd, buffer, count, static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR)
+        if (put < 0 && errno == EINTR) {
             continue;
-        if (put <= 0)
+        }
+        if (put <= 0) {
             return false;
+        }
         buffer += put;
         offset += static_cast<std::uint64_t>(put);
         count -= static_cast<std::size_t>(put);
@@ -66,8 +70,9 @@ enum class AttachStep { Done, Retry };
 }  // namespace
 
 std::string PosixObjectName(const std::string& name) {
-    if (name.size() <= kMaxObjectName)
+    if (name.size() <= kMaxObjectName) {
         return "/" + name;
+    }
     std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
     for (unsigned char c : name) {
         hash ^= c;
@@ -91,21 +96,26 @@ SharedMapping::OpenResult SharedMapping::Open(const std::string& name, const std
         int fd = ::shm_open(m_objectName.c_str(), O_RDWR | O_CLOEXEC, 0);
         if (fd >= 0) {
             const OpenResult result = Attach(fd);
-            if (result != OpenResult::NoFile)
+            if (result != OpenResult::NoFile) {
                 return result;
+            }
             continue;  // the name went away or is not filled in yet
         }
-        if (errno != ENOENT)
+        if (errno != ENOENT) {
             return OpenResult::Failed;
+        }
 
         const int file = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-        if (file < 0)
+        if (file < 0) {
             return OpenResult::NoFile;
+        }
         fd = ::shm_open(m_objectName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
+            const int error = errno;
             ::close(file);
-            if (errno == EEXIST)
+            if (error == EEXIST) {
                 continue;  // another party was quicker
+            }
             return OpenResult::Failed;
         }
         const OpenResult result = CreateFromFile(fd, file, requestedSize);
@@ -141,8 +151,9 @@ SharedMapping::OpenResult SharedMapping::CreateFromFile(int fd, int file,
     m_fd = fd;
     const auto fail = [this] {
         ::shm_unlink(m_objectName.c_str());
-        if (m_view)
+        if (m_view) {
             ::munmap(m_view, m_viewSize);
+        }
         m_view = nullptr;
         m_viewSize = 0;
         ::close(m_fd);
@@ -151,15 +162,17 @@ SharedMapping::OpenResult SharedMapping::CreateFromFile(int fd, int file,
     };
     // Attachers wait on their shared lock until the image is filled in.
     struct stat st {};
-    if (FlockRetrying(fd, LOCK_EX) != 0 || ::fstat(file, &st) != 0)
+    if (FlockRetrying(fd, LOCK_EX) != 0 || ::fstat(file, &st) != 0) {
         return fail();
+    }
     const auto fileLength = static_cast<std::uint64_t>(st.st_size);
     // A shorter file grows to the size asked for; a longer one is mapped whole and
     // never cut.
     std::uint64_t size = requestedSize;
     if (fileLength < size) {
-        if (::ftruncate(file, static_cast<off_t>(size)) != 0)
+        if (::ftruncate(file, static_cast<off_t>(size)) != 0) {
             return fail();
+        }
     } else {
         size = fileLength;
     }
@@ -174,19 +187,22 @@ SharedMapping::OpenResult SharedMapping::CreateFromFile(int fd, int file,
 bool SharedMapping::MapView(std::uint64_t size) {
     void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED,
                         m_fd, 0);
-    if (view == MAP_FAILED)
+    if (view == MAP_FAILED) {
         return false;
+    }
     m_view = static_cast<unsigned char*>(view);
     m_viewSize = size;
     return true;
 }
 
 bool SharedMapping::Flush() {
-    if (!m_view)
+    if (!m_view) {
         return false;
+    }
     const int file = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
-    if (file < 0)
+    if (file < 0) {
         return false;
+    }
     // Only blocks that differ are written: the file may be far larger than what changed,
     // and untouched regions are left exactly as they are.
     std::vector<unsigned char> block(kWriteBackBlock);
@@ -196,11 +212,13 @@ bool SharedMapping::Flush() {
             static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBackBlock, m_viewSize - offset));
         const bool same = ReadFully(file, block.data(), count, offset) &&
                           std::memcmp(block.data(), m_view + offset, count) == 0;
-        if (!same)
+        if (!same) {
             ok = WriteFully(file, m_view + offset, count, offset);
+        }
     }
-    if (ok)
+    if (ok) {
         ok = ::fdatasync(file) == 0;
+    }
     ::close(file);
     return ok;
 }
@@ -222,12 +240,14 @@ bool SharedMapping::Close() {
             ::close(current);
         }
     }
-    if (m_view)
+    if (m_view) {
         ::munmap(m_view, m_viewSize);
+    }
     m_view = nullptr;
     m_viewSize = 0;
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
         ::close(m_fd);
+    }
     m_fd = -1;
     return last;
 }

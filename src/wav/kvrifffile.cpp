@@ -39,20 +39,24 @@ bool IsListType(const char* name) {
 
 const char* RiffItemDescription(const char* id) {
     for (const auto& item : kItemNames) {
-        if (std::strcmp(item.id, id) == 0)
+        if (std::strcmp(item.id, id) == 0) {
             return item.description;
+        }
     }
     return nullptr;
 }
 
 KvRiffFile::KvRiffFile(const std::string& path) {
     m_file = std::fopen(path.c_str(), "rb");
-    if (!m_file)
+    if (!m_file) {
         return;
-    if (std::fseek(m_file, 0, SEEK_END) == 0)
+    }
+    if (std::fseek(m_file, 0, SEEK_END) == 0) {
         m_fileSize = std::ftell(m_file);
-    if (m_fileSize < 0)
+    }
+    if (m_fileSize < 0) {
         m_fileSize = 0;
+    }
     if (!rewind()) {
         std::fclose(m_file);
         m_file = nullptr;
@@ -61,8 +65,9 @@ KvRiffFile::KvRiffFile(const std::string& path) {
 }
 
 KvRiffFile::~KvRiffFile() {
-    if (m_file)
+    if (m_file) {
         std::fclose(m_file);
+    }
 }
 
 bool KvRiffFile::SeekTo(std::int64_t offset) {
@@ -75,68 +80,79 @@ std::int64_t KvRiffFile::Tell() const {
 
 bool KvRiffFile::ReadChunkHeader(KvRiffChunk& chunk) {
     unsigned char header[8];
-    if (std::fread(header, 1, sizeof header, m_file) != sizeof header)
+    if (std::fread(header, 1, sizeof header, m_file) != sizeof header) {
         return false;
+    }
     std::memcpy(chunk.name, header, 4);
     chunk.name[4] = '\0';
     chunk.size = LittleEndian32(header + 4);
     chunk.subType[0] = '\0';
     if (IsListType(chunk.name)) {
-        if (std::fread(chunk.subType, 1, 4, m_file) != 4)
+        if (std::fread(chunk.subType, 1, 4, m_file) != 4) {
             return false;
+        }
         chunk.subType[4] = '\0';
         // A list too short to hold its own form type has no contents.
         chunk.size = chunk.size >= 4 ? chunk.size - 4 : 0;
     }
     chunk.start = Tell();
     chunk.after = chunk.start + chunk.size;
-    if (chunk.after & 1)
+    if (chunk.after & 1) {
         ++chunk.after;
+    }
     return true;
 }
 
 bool KvRiffFile::rewind() {
     m_stack.clear();
     m_extraDone = false;
-    if (!SeekTo(0))
+    if (!SeekTo(0)) {
         return false;
+    }
     KvRiffChunk chunk;
-    if (!ReadChunkHeader(chunk) || std::strcmp(chunk.name, "RIFF") != 0)
+    if (!ReadChunkHeader(chunk) || std::strcmp(chunk.name, "RIFF") != 0) {
         return false;
+    }
     m_formSize = chunk.size;
     m_stack.push_back(chunk);
     return true;
 }
 
 bool KvRiffFile::push(const char* name) {
-    if (m_stack.empty())
+    if (m_stack.empty()) {
         return false;
+    }
     const KvRiffChunk parent = m_stack.back();
-    if (name)
+    if (name) {
         SeekTo(parent.start);
+    }
     // Every child moves the position on by at least its 8-byte header, so this ends
     // even when sizes are nonsense; a size beyond the file ends it at the next read.
     for (;;) {
         const std::int64_t position = Tell();
-        if (position < 0 || position >= parent.after)
+        if (position < 0 || position >= parent.after) {
             break;
+        }
         KvRiffChunk child;
-        if (!ReadChunkHeader(child))
+        if (!ReadChunkHeader(child)) {
             break;
+        }
         if (!name || std::strcmp(child.name, name) == 0) {
             m_stack.push_back(child);
             return true;
         }
-        if (!SeekTo(child.after))
+        if (!SeekTo(child.after)) {
             break;
+        }
     }
     SeekTo(parent.start);
     return false;
 }
 
 bool KvRiffFile::pop() {
-    if (m_stack.size() < 2)
+    if (m_stack.size() < 2) {
         return false;
+    }
     SeekTo(m_stack.back().after);
     m_stack.pop_back();
     return true;
@@ -158,8 +174,9 @@ bool KvRiffFile::getNextExtraItem(std::string& type, std::string& value) {
     while (!m_stack.empty() && !m_extraDone) {
         if (!push(nullptr)) {
             // No further child here: go back up, or finish at the outermost chunk.
-            if (!pop())
+            if (!pop()) {
                 m_extraDone = true;
+            }
             continue;
         }
         const KvRiffChunk& chunk = m_stack.back();
@@ -182,8 +199,9 @@ bool KvRiffFile::getNextExtraItem(std::string& type, std::string& value) {
 bool KvRiffFile::readExtraItem(std::string& type, std::string& value) {
     type.clear();
     value.clear();
-    if (m_stack.empty())
+    if (m_stack.empty()) {
         return false;
+    }
     const KvRiffChunk& chunk = m_stack.back();
     const char* description = RiffItemDescription(chunk.name);
     type = description ? description : chunk.name;
@@ -205,8 +223,9 @@ bool KvRiffFile::readExtraItem(std::string& type, std::string& value) {
             break;
         }
         value.append(buffer, got);
-        if (got < want)
+        if (got < want) {
             break;
+        }
         remaining -= static_cast<std::uint32_t>(got);
     }
     return true;

@@ -22,8 +22,9 @@ void Put16(unsigned char*& p, std::uint16_t v) {
 }
 
 void Put32(unsigned char*& p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         *p++ = static_cast<unsigned char>(v >> (8 * i));
+    }
 }
 
 void PutId(unsigned char*& p, const char* id) {
@@ -61,8 +62,9 @@ bool KvWaveFile::OpenRead(const std::string& path) {
     m_changed = false;
 
     m_riff = std::make_unique<KvRiffFile>(path);
-    if (!m_riff->filep())
+    if (!m_riff->filep()) {
         return Fail("Couldn't open file");
+    }
     if (std::strcmp(m_riff->chunkName(), "RIFF") != 0 ||
         std::strcmp(m_riff->subType(), "WAVE") != 0 || !m_riff->push("fmt ")) {
         return Fail("Couldn't find RIFF, WAVE, or fmt");
@@ -90,8 +92,9 @@ bool KvWaveFile::OpenRead(const std::string& path) {
         m_subFormatType = LittleEndian16(bytes + kSubFormatOffset);
     }
 
-    if (!m_riff->push("data"))
+    if (!m_riff->push("data")) {
         return Fail("Couldn't find data chunk");
+    }
     m_dataLength = m_riff->chunkSize();
     m_dataOffset = m_riff->current()->start;
     return true;
@@ -100,10 +103,12 @@ bool KvWaveFile::OpenRead(const std::string& path) {
 bool KvWaveFile::OpenWrite(const std::string& path) {
     Close();
     m_output = std::fopen(path.c_str(), "r+b");
-    if (!m_output)
+    if (!m_output) {
         m_output = std::fopen(path.c_str(), "w+b");
-    if (!m_output)
+    }
+    if (!m_output) {
         return Fail("Couldn't open output file");
+    }
     m_changed = false;
     return WriteHeaderToFile(m_output);
 }
@@ -129,8 +134,9 @@ bool KvWaveFile::WriteHeaderToFile(std::FILE* file) {
         m_errorText = "Error writing header";
         return false;
     }
-    if (file == m_output)
+    if (file == m_output) {
         m_changed = false;
+    }
     return true;
 }
 
@@ -142,8 +148,9 @@ bool KvWaveFile::ResetToStart() {
         }
         return true;
     }
-    if (m_output)
+    if (m_output) {
         return std::fseek(m_output, kCanonicalHeaderBytes, SEEK_SET) == 0;
+    }
     return false;
 }
 
@@ -156,8 +163,9 @@ bool KvWaveFile::Close() {
             result = WriteHeaderToFile(m_output);
             std::fseek(m_output, position, SEEK_SET);
         }
-        if (std::fclose(m_output) != 0)
+        if (std::fclose(m_output) != 0) {
             result = false;
+        }
         m_output = nullptr;
     }
     return result;
@@ -211,8 +219,9 @@ void KvWaveFile::CopyFormatFrom(const KvWaveFile& other) {
 }
 
 bool KvWaveFile::GetFirstExtraItem(std::string& type, std::string& value) {
-    if (!m_riff || !m_riff->rewind())
+    if (!m_riff || !m_riff->rewind()) {
         return false;
+    }
     return m_riff->getNextExtraItem(type, value);
 }
 

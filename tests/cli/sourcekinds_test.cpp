@@ -26,8 +26,9 @@ TEST(CliSources, EveryKindReadsThroughDumpAndInfo) {
 
     std::string mapped(8, '\0');
     mapped[0] = 16;  // size prefix: 8 + 4 samples of 2 bytes
-    for (std::uint16_t v : values)
+    for (std::uint16_t v : values) {
         mapped += {static_cast<char>(v), '\0'};
+    }
     folder.Write("mapped.dat", mapped);
     folder.Write("mapped.bdd", "[Data]\nHeader Bytes=8\nSize=64\n");
 

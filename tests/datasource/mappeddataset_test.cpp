@@ -18,8 +18,9 @@ using test::TempFolder;
 // An image: the 8-byte size prefix, then 16-bit samples 0, 1, 2, ...
 std::string Image(std::uint64_t recordedSize, int samples) {
     std::string bytes;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         bytes.push_back(static_cast<char>(recordedSize >> (8 * i)));
+    }
     for (int k = 0; k < samples; ++k) {
         bytes.push_back(static_cast<char>(k));
         bytes.push_back(static_cast<char>(k >> 8));

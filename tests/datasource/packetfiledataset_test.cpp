@@ -44,15 +44,17 @@ std::vector<std::int32_t> ReadChannel(DataSet& data, int channel, std::int64_t f
     data.SetChannel(channel);
     data.Seek(first);
     std::vector<std::int32_t> values;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         values.push_back(data.GetSample().I().GetInt());
+    }
     return values;
 }
 
 std::vector<std::uint16_t> Ramp(std::uint16_t start, int count, int step = 1) {
     std::vector<std::uint16_t> values;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         values.push_back(static_cast<std::uint16_t>(start + i * step));
+    }
     return values;
 }
 
@@ -88,8 +90,9 @@ TEST(PacketFileDataSet, ReadsEachDeviceStreamAndGrowsAsItIndexes) {
     for (int c = 0; c < 4; ++c) {
         SCOPED_TRACE(c);
         const auto values = ReadChannel(*data, c, 0, 20);
-        for (int k = 0; k < 20; ++k)
+        for (int k = 0; k < 20; ++k) {
             EXPECT_EQ(values[k], base[c] + k);
+        }
     }
     EXPECT_EQ(data->IndexedDataPackets(), 10);
     EXPECT_GT(data->SampleCount(), countAtOpen);
@@ -223,8 +226,9 @@ TEST(PacketFileDataSet, TrailingAlertsAreIndexedOnce) {
     file.Alert(0x1, 1, {1});
     file.Alert(0x2, 2, {0, 2});
     auto data = Open<PacketFileDataSet>(folder.Write("tail.pkt", file.Bytes()), {});
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         ReadChannel(*data, 0, 3, 3);
+    }
     EXPECT_EQ(data->Alerts().Count(), 2u);
     EXPECT_EQ(data->LastParsePosition(), file.Size());
 }

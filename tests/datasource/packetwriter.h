@@ -25,8 +25,9 @@ inline Words PackValues16(const std::vector<std::uint16_t>& values) {
 // stores them (payload words are then written as they are).
 inline Words PackValues16BigEndian(const std::vector<std::uint16_t>& values) {
     std::vector<std::uint16_t> swapped;
-    for (std::uint16_t v : values)
+    for (std::uint16_t v : values) {
         swapped.push_back(static_cast<std::uint16_t>(v << 8 | v >> 8));
+    }
     return PackValues16(swapped);
 }
 
@@ -44,10 +45,12 @@ public:
             length >= 0 ? static_cast<std::uint32_t>(length)
                         : static_cast<std::uint32_t>(m_headerWords + payload.size());
         Header(pid << 24 | (words & 0xFFFFFF));
-        for (int i = 1; i < m_headerWords; ++i)
+        for (int i = 1; i < m_headerWords; ++i) {
             Header(0xA0000000u + static_cast<std::uint32_t>(i));
-        for (std::uint32_t w : payload)
+        }
+        for (std::uint32_t w : payload) {
             Raw(w);
+        }
         return offset;
     }
 
@@ -57,15 +60,17 @@ public:
         Words payload = {mask, tag};
         payload.insert(payload.end(), args);
         if (m_bigEndian) {
-            for (auto& w : payload)
+            for (auto& w : payload) {
                 w = __builtin_bswap32(w);
+            }
         }
         return Packet(255, payload);
     }
 
     void Raw(std::uint32_t word) {
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             m_bytes.push_back(static_cast<char>(word >> (8 * i)));
+        }
     }
 
     const std::string& Bytes() const { return m_bytes; }

@@ -19,15 +19,17 @@ using test::Words;
 
 std::vector<std::uint16_t> Ramp(int start, int count) {
     std::vector<std::uint16_t> values;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         values.push_back(static_cast<std::uint16_t>(start + i));
+    }
     return values;
 }
 
 Words Join(std::initializer_list<Words> parts) {
     Words all;
-    for (const Words& p : parts)
+    for (const Words& p : parts) {
         all.insert(all.end(), p.begin(), p.end());
+    }
     return all;
 }
 
@@ -46,8 +48,9 @@ std::vector<std::int32_t> Read(DataSet& data, int channel, std::int64_t first, i
     data.SetChannel(channel);
     data.Seek(first);
     std::vector<std::int32_t> values;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         values.push_back(data.GetSample().I().GetInt());
+    }
     return values;
 }
 
@@ -63,8 +66,9 @@ TEST(VitaPacketFileDataSet, TwoPacketsInOneTessPayload) {
     EXPECT_EQ(data.Streams().at(0x10).Proxies()[0].sampleCount, 128);
     EXPECT_EQ(data.Streams().at(0x10).Proxies()[0].length, 72u);
     const auto values = Read(data, 0, 0, 257);
-    for (int k = 0; k < 256; ++k)
+    for (int k = 0; k < 256; ++k) {
         ASSERT_EQ(values[k], k) << k;
+    }
     EXPECT_EQ(values[256], 0);
     EXPECT_EQ(data.IndexedDataPackets(), 2);
     EXPECT_EQ(data.ImageSize(), data.Carrier().ImageSize() - 64);
@@ -148,8 +152,9 @@ TEST(VitaPacketFileDataSet, SplitPacketsAndCarrierAlerts) {
             Words header = VitaPacket(7, PackValues16(Ramp(start, 128)));
             if (bigEndian) {
                 const Words values = PackValues16BigEndian(Ramp(start, 128));
-                for (auto& w : header)
+                for (auto& w : header) {
                     w = __builtin_bswap32(w);
+                }
                 std::copy(values.begin(), values.end(), header.begin() + 7);
             }
             return header;
@@ -163,8 +168,9 @@ TEST(VitaPacketFileDataSet, SplitPacketsAndCarrierAlerts) {
         VitaPacketFileDataSet data;
         Open(data, folder.Write("split.tess", tess.Bytes()), 1, 1, bigEndian);
         const auto values = Read(data, 0, 0, 384);
-        for (int k = 0; k < 384; ++k)
+        for (int k = 0; k < 384; ++k) {
             ASSERT_EQ(values[k], k) << k;
+        }
 
         data.FillIncidentList(0, 383);
         ASSERT_EQ(data.GetIncidents().size(), 1u);

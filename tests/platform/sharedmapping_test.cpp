@@ -36,8 +36,9 @@ protected:
 
     std::string WriteFile(const std::string& name, std::size_t size) {
         std::vector<char> bytes(size);
-        for (std::size_t i = 0; i < size; ++i)
+        for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<char>(i);
+        }
         const std::string path = (m_dir / name).string();
         std::ofstream(path, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(size));
@@ -46,8 +47,9 @@ protected:
 
     bool NameExists() const {
         const int fd = ::shm_open(PosixObjectName(m_name).c_str(), O_RDONLY, 0);
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
         return fd >= 0;
     }
 
@@ -84,8 +86,9 @@ TEST_F(SharedMappingTest, TwoProcessesShareTheImageByName) {
             } else {
                 other.View()[10] = 0xAB;
                 otherLock.Set();
-                if (other.Close())
+                if (other.Close()) {
                     status = 4;  // the parent still holds it
+                }
             }
         }
         ::_exit(status);

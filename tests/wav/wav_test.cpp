@@ -23,8 +23,9 @@ void Put16(Bytes& b, std::uint16_t v) {
     b.push_back(static_cast<unsigned char>(v >> 8));
 }
 void Put32(Bytes& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    }
 }
 void PutId(Bytes& b, const char* id) {
     b.insert(b.end(), id, id + 4);
@@ -36,16 +37,18 @@ Bytes Chunk(const char* id, const Bytes& contents, bool pad = true) {
     PutId(b, id);
     Put32(b, static_cast<std::uint32_t>(contents.size()));
     b.insert(b.end(), contents.begin(), contents.end());
-    if (pad && (contents.size() & 1))
+    if (pad && (contents.size() & 1)) {
         b.push_back(0);
+    }
     return b;
 }
 
 Bytes List(const char* id, const char* form, const std::vector<Bytes>& children) {
     Bytes contents;
     PutId(contents, form);
-    for (const auto& c : children)
+    for (const auto& c : children) {
         contents.insert(contents.end(), c.begin(), c.end());
+    }
     return Chunk(id, contents);
 }
 
@@ -59,8 +62,9 @@ Bytes Fmt(std::uint16_t format, std::uint16_t channels, std::uint32_t rate, std:
     Put32(b, rate * block);
     Put16(b, block);
     Put16(b, bits);
-    if (size >= 18)
+    if (size >= 18) {
         Put16(b, static_cast<std::uint16_t>(size - 18));
+    }
     if (size >= 40) {
         Put16(b, bits);       // valid bits
         Put32(b, 3);          // channel mask
@@ -77,8 +81,9 @@ Bytes Wave(const std::vector<Bytes>& chunks) {
 
 Bytes Samples(std::size_t n) {
     Bytes b;
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i) {
         b.push_back(static_cast<unsigned char>(i * 7 + 1));
+    }
     return b;
 }
 
