@@ -8,11 +8,11 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/namedevent.h"
+#include "support/tempfolder.h"
 
 namespace korvane {
 namespace {
@@ -23,26 +23,19 @@ class SharedMappingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_dir = fs::temp_directory_path() / ("korvane-shm-" + std::to_string(::getpid()) + test);
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
         m_name = "KorvaneTest" + std::to_string(::getpid()) + test;
     }
     void TearDown() override {
         ::shm_unlink(PosixObjectName(m_name).c_str());
         NamedEvent::Remove(m_name + "lock");
-        fs::remove_all(m_dir);
     }
 
     std::string WriteFile(const std::string& name, std::size_t size) {
-        std::vector<char> bytes(size);
+        std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<char>(i);
         }
-        const std::string path = (m_dir / name).string();
-        std::ofstream(path, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(size));
-        return path;
+        return m_folder.Write(name, bytes);
     }
 
     bool NameExists() const {
@@ -53,7 +46,7 @@ protected:
         return fd >= 0;
     }
 
-    fs::path m_dir;
+    test::TempFolder m_folder;
     std::string m_name;
 };
 
@@ -141,7 +134,7 @@ TEST_F(SharedMappingTest, SizeRulesOnCreate) {
     EXPECT_EQ(fs::file_size(longFile), 300u);
 
     // No mapping and no file; an empty file with no size asked for cannot be mapped.
-    EXPECT_EQ(mapping.Open(m_name, (m_dir / "missing").string(), 16),
+    EXPECT_EQ(mapping.Open(m_name, m_folder.File("missing"), 16),
               SharedMapping::OpenResult::NoFile);
     EXPECT_EQ(mapping.Open(m_name, WriteFile("empty.dat", 0), 0),
               SharedMapping::OpenResult::Failed);

@@ -2,12 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "datasource/filedataset.h"
+#include "support/tempfolder.h"
 #include "wav/kvrifffile.h"
 #include "wav/kvwavefile.h"
 #include "wav/wavdescription.h"
@@ -15,7 +14,6 @@
 namespace korvane {
 namespace {
 
-namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 void Put16(Bytes& b, std::uint16_t v) {
@@ -89,29 +87,18 @@ Bytes Samples(std::size_t n) {
 
 class WavTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("korvane-wav-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     std::string Write(const std::string& name, const Bytes& bytes) {
-        const std::string path = (m_dir / name).string();
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        return path;
+        return m_folder.Write(name, std::string(bytes.begin(), bytes.end()));
     }
 
-    Bytes Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
+    static Bytes Read(const std::string& path) {
+        const std::string text = test::TempFolder::Read(path);
+        return Bytes(text.begin(), text.end());
     }
 
-    fs::path m_dir;
+    std::string File(const std::string& name) const { return m_folder.File(name); }
+
+    test::TempFolder m_folder;
 };
 
 struct DescribeCase {
@@ -232,11 +219,11 @@ TEST_F(WavTest, OpenReadReportsEachFailure) {
         EXPECT_EQ(wave.GetFile(), nullptr);
     }
     KvWaveFile wave;
-    EXPECT_FALSE(wave.OpenRead((m_dir / "missing.wav").string()));
+    EXPECT_FALSE(wave.OpenRead(File("missing.wav")));
     EXPECT_EQ(wave.GetErrorText(), "Couldn't open file");
     // A failed open describes nothing rather than an earlier file.
     ASSERT_TRUE(wave.OpenRead(Write("good.wav", Wave({Fmt(1, 2, 8000, 16), Chunk("data", {})}))));
-    EXPECT_FALSE(wave.OpenRead((m_dir / "missing.wav").string()));
+    EXPECT_FALSE(wave.OpenRead(File("missing.wav")));
     EXPECT_EQ(wave.GetNumChannels(), 0);
     EXPECT_EQ(DescribeWave(wave).headerBytes, 0);
 }
@@ -300,7 +287,7 @@ TEST_F(WavTest, WriteCopiesSamplesAndRewritesHeader) {
     const std::string source =
         Write("in.wav", Wave({Fmt(1, 2, 44100, 16), List("LIST", "INFO", {Chunk("INAM", {'n', 0})}),
                               Chunk("data", samples)}));
-    const std::string target = (m_dir / "out.wav").string();
+    const std::string target = File("out.wav");
     KvWaveFile in, out;
     ASSERT_TRUE(in.OpenRead(source));
     ASSERT_TRUE(out.OpenWrite(target));
@@ -335,7 +322,7 @@ TEST_F(WavTest, CopyReportsItsFailures) {
     ASSERT_TRUE(in.OpenRead(good));
     EXPECT_FALSE(out.CopyFrom(in));
     EXPECT_EQ(out.GetErrorText(), "Copy to an unopened file");
-    ASSERT_TRUE(out.OpenWrite((m_dir / "out.wav").string()));
+    ASSERT_TRUE(out.OpenWrite(File("out.wav")));
     EXPECT_FALSE(out.CopyFrom(unopened));
     EXPECT_EQ(out.GetErrorText(), "Copy from an unopened file");
 
@@ -352,7 +339,7 @@ TEST_F(WavTest, CopyReportsItsFailures) {
 
 TEST_F(WavTest, HeaderWriteFailureIsReported) {
     KvWaveFile wave;
-    EXPECT_FALSE(wave.OpenWrite((m_dir / "no-such-dir" / "x.wav").string()));
+    EXPECT_FALSE(wave.OpenWrite(File("no-such-dir/x.wav")));
     EXPECT_EQ(wave.GetErrorText(), "Couldn't open output file");
     std::FILE* readOnly = std::fopen(Write("ro.wav", Bytes(4)).c_str(), "rb");
     ASSERT_NE(readOnly, nullptr);
