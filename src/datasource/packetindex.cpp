@@ -43,14 +43,18 @@ const PacketBlock& PidPacketArray::Load(std::size_t index) {
     return proxy.block;
 }
 
-Sample PidPacketArray::Value(std::int64_t offset, std::int64_t sample) {
-    Sample value = Sample::FromInt(0);
+Sample PidPacketArray::LoadAndValue(std::int64_t offset, std::int64_t sample) {
     if (!Locate(sample)) {
-        return value;
+        return Sample::FromInt(0);
     }
     const auto index = static_cast<std::size_t>(m_current);
-    const PacketBlock& block = Load(index);
-    const PacketProxy& proxy = m_proxies[index];
+    Load(index);
+    return ValueIn(m_proxies[index], offset, sample);
+}
+
+Sample PidPacketArray::ValueIn(const PacketProxy& proxy, std::int64_t offset, std::int64_t sample) {
+    Sample value = Sample::FromInt(0);
+    const PacketBlock& block = proxy.block;
     const std::int64_t width = proxy.bytesPerValue;
     const std::int64_t byte =
         (proxy.valuesPerFrame * (sample - proxy.firstSample) + offset) * width;

@@ -88,7 +88,16 @@ public:
     // Value offset (in values of the packet's width) of the frame of sample, as an Int
     // sample holding the value's bytes; Int 0 when no packet holds it or the value lies
     // beyond what was read.
-    Sample Value(std::int64_t offset, std::int64_t sample);
+    Sample Value(std::int64_t offset, std::int64_t sample) {
+        // Sequential reads stay in the current, loaded packet: no search, no load.
+        if (m_current >= 0) {
+            const PacketProxy& proxy = m_proxies[static_cast<std::size_t>(m_current)];
+            if (proxy.Holds(sample) && proxy.block.loaded) {
+                return ValueIn(proxy, offset, sample);
+            }
+        }
+        return LoadAndValue(offset, sample);
+    }
     // Loads proxy index's payload through the cache.
     const PacketBlock& Load(std::size_t index);
     void Clear();
@@ -104,6 +113,8 @@ public:
 
 private:
     PacketProxy* Search(std::int64_t sample);
+    Sample LoadAndValue(std::int64_t offset, std::int64_t sample);
+    static Sample ValueIn(const PacketProxy& proxy, std::int64_t offset, std::int64_t sample);
 
     std::int64_t m_total = 0;
     std::size_t m_cacheCapacity;

@@ -141,14 +141,17 @@ void PacketStreamDataSet<StreamArray>::ImageSampleFetch(Sample& element) {
     if (!IsSourceOpen()) {
         return;
     }
-    ParseDataFile(false);
     const std::int64_t valueIndex = CurrentValueIndex();
-    StreamArray& stream = StreamOf(valueIndex);
-    element = stream.Value(valueIndex % ValuesPerDevice(), m_sampleIndex);
+    StreamArray* stream = &StreamOf(valueIndex);
+    if (stream->Total() <= m_sampleIndex) {
+        ParseFor(valueIndex, m_sampleIndex, false);
+        stream = &StreamOf(valueIndex);
+    }
+    element = stream->Value(valueIndex % m_valuesPerDevice, m_sampleIndex);
     // Reading the last sample indexed indexes the stream's next packet, so that the
     // sample count keeps ahead of a reader that stops at it (a dump, a conversion) until
     // the whole file is covered.
-    if (m_sampleIndex + 1 == stream.Total()) {
+    if (m_sampleIndex + 1 == stream->Total()) {
         ParseFor(valueIndex, m_sampleIndex + 1, false);
     }
     CorrectEndian(element);
