@@ -30,7 +30,7 @@ TEST(CliSources, EveryKindReadsThroughDumpAndInfo) {
         mapped += {static_cast<char>(v), '\0'};
     }
     folder.Write("mapped.dat", mapped);
-    folder.Write("mapped.bdd", "[Data]\nHeader Bytes=8\nSize=64\n");
+    folder.Write("mapped.bdd", "[Data]\nHeader Bytes=8\n");
 
     PacketWriter packets(2);
     packets.Packet(4, PackValues16({11, 22}));
@@ -60,19 +60,16 @@ TEST(CliSources, EveryKindReadsThroughDumpAndInfo) {
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, "11\n22\n33\n44\n");
 
-        // The kind comes from the description when not given.
-        const std::string description = folder.Write(
-            "kind" + std::to_string(c.kind) + ".bdd",
-            "[System]\nSource=" + std::to_string(c.kind) + "\n[Data]\nFile Name=" + c.file +
-                (c.kind == 1 ? "\nHeader Bytes=8\n" : "\n"));
-        r = test::RunProcess(KORVANE_CLI, {"info", description});
+        // The kind comes from the description beside the data file when not given.
+        const std::string base = c.file.substr(0, c.file.find('.'));
+        folder.Write(base + ".bdd", "[System]\nSource=" + std::to_string(c.kind) +
+                                        (c.kind == 1 ? "\n[Data]\nHeader Bytes=8\n" : "\n"));
+        r = test::RunProcess(KORVANE_CLI, {"info", path});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         const auto info = nlohmann::json::parse(r.out);
         EXPECT_EQ(info["source"], c.kind);
         EXPECT_EQ(info["samples"], c.samples);
     }
-    // The mapped file was extended to the description's "Size".
-    EXPECT_EQ(std::filesystem::file_size(folder.File("mapped.dat")), 64u);
 }
 
 }  // namespace

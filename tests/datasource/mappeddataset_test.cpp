@@ -7,6 +7,11 @@
 #include <filesystem>
 #include <string>
 
+#include "datasource/datasetfactory.h"
+#include "datasource/filedataset.h"
+#include "datasource/packetfiledataset.h"
+#include "datasource/tesspacketfiledataset.h"
+#include "datasource/vitapacketfiledataset.h"
 #include "platform/namedevent.h"
 #include "support/tempfolder.h"
 
@@ -157,6 +162,30 @@ TEST(MappedDataSet, MappingNameKeepsLettersAndDigitsOfTheFullPath) {
     EXPECT_EQ(MappedDataSet::LockEventName("/a/b.c"), "MappedabcMappedlock");
     const std::string cwd = std::filesystem::current_path().string();
     EXPECT_EQ(MappedDataSet::MappingName("x.dat"), MappedDataSet::MappingName(cwd + "/./x.dat"));
+}
+
+// The factory makes each kind closed, and hands a mapped file the size it must have.
+TEST(CreateDataSetOfKind, MakesEachKindAndHandsOverTheMappedSize) {
+    EXPECT_NE(dynamic_cast<FileDataSet*>(CreateDataSetOfKind(0, 0).get()), nullptr);
+    EXPECT_NE(dynamic_cast<MappedDataSet*>(CreateDataSetOfKind(1, 0).get()), nullptr);
+    EXPECT_NE(dynamic_cast<PacketFileDataSet*>(CreateDataSetOfKind(2, 0).get()), nullptr);
+    EXPECT_NE(dynamic_cast<TessPacketFileDataSet*>(CreateDataSetOfKind(3, 0).get()), nullptr);
+    EXPECT_NE(dynamic_cast<VitaPacketFileDataSet*>(CreateDataSetOfKind(4, 0).get()), nullptr);
+    EXPECT_EQ(CreateDataSetOfKind(5, 0), nullptr);
+    EXPECT_EQ(CreateDataSetOfKind(-1, 0), nullptr);
+    EXPECT_STREQ(SourceKindCaption(0), "Disk File");
+    EXPECT_STREQ(SourceKindCaption(4), "Vita File");
+    EXPECT_EQ(SourceKindCaption(5), nullptr);
+
+    TempFolder folder;
+    const std::string path = folder.Write("short.dat", Image(24, 8));
+    auto data = CreateDataSetOfKind(1, 2048);
+    EXPECT_FALSE(data->GetEnabled());
+    EXPECT_EQ(data->ImageSize(), 2048);
+    data->SetFileName(path);
+    data->SetEnabled(true);
+    ASSERT_TRUE(data->GetEnabled());
+    EXPECT_EQ(std::filesystem::file_size(path), 2048u);
 }
 
 }  // namespace

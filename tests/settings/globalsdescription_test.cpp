@@ -4,6 +4,7 @@
 #include <map>
 
 #include "datasource/dataset.h"
+#include "datasource/vitapacketfiledataset.h"
 #include "globalsfixture.h"
 #include "settings/dspboard.h"
 #include "settings/iniio.h"
@@ -159,7 +160,7 @@ TEST_F(GlobalsTest, EveryDescriptionFieldReadsBackEqual) {
     EXPECT_EQ(read.Caption, "Korvane - " + path);
     EXPECT_EQ(read.Dsp().BoardType(), 3);
     EXPECT_EQ(read.Dsp().Target(), 2);
-    EXPECT_EQ(read.GetDataSet(), nullptr);  // Source 4 has no reader in this build
+    EXPECT_NE(dynamic_cast<VitaPacketFileDataSet*>(read.GetDataSet()), nullptr);  // Source 4
 
     // Reading is not writing: the file is exactly as it was saved.
     const std::string saved = TempFolder::Read(path);
