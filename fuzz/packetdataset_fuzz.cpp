@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data + kLayoutBytes, 1, size - kLayoutBytes, f);
         std::fclose(f);
     }
-    auto set = korvane::CreateDataSetOfKind(KORVANE_FUZZ_KIND);
+    auto set = korvane::CreateDataSetOfKind(KORVANE_FUZZ_KIND, 0);
     set->SetFileName(scratch.path);
     set->SetChannels(1 + data[0] % 8);
     set->SetDevices(1 + data[1] % 4);
