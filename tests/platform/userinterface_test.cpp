@@ -19,8 +19,7 @@ TEST(ConsoleUserInterface, AnswersTheCautiousChoice) {
         {MessageButtons::YesNoCancel, MessageResult::Cancel},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Ui().ShowMessage("text", "Korvane", MessageIcon::Question, c.buttons),
-                  c.expected);
+        EXPECT_EQ(Ui().ShowMessage("text", "Korvane", MessageIcon::Question, c.buttons), c.expected);
     }
     EXPECT_FALSE(Ui().IsShiftHeld());
     EXPECT_FALSE(Ui().IsCtrlHeld());
