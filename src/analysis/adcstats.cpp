@@ -128,12 +128,17 @@ void AdcStats::AddRealSamples(std::span<const double> samples) {
     if (!m_configured) {
         Configure();
     }
-    // What AddRealSample does per value, in two passes that keep the values in order.
+    // What AddRealSample does per value, in two passes over stretches small enough to stay
+    // in the cache between them; the statistics see the values in order.
     const std::size_t take = std::min<std::size_t>(samples.size(), m_points - m_sampleCount);
-    m_sampleStats.AddRange(samples.data(), take);
     std::complex<float>* input = m_input + m_sampleCount;
-    for (std::size_t i = 0; i < take; ++i) {
-        input[i] = std::complex<float>(static_cast<float>(samples[i]), 0.0f);
+    for (std::size_t start = 0; start < take; start += dsp::kCacheStretch) {
+        const std::size_t count = std::min(dsp::kCacheStretch, take - start);
+        const double* values = samples.data() + start;
+        m_sampleStats.AddRange(values, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            input[start + i] = std::complex<float>(static_cast<float>(values[i]), 0.0f);
+        }
     }
     m_sampleCount += static_cast<std::uint32_t>(take);
 }
@@ -175,27 +180,38 @@ void AdcStats::SpectrumStage() {
     const std::uint32_t half = m_half;
 
     // Two-sided view with its halves swapped: the most negative frequency first, DC at
-    // N/2. Written straight into place rather than copied and rotated.
-    dsp::Decibels(magnitude + half, m_floorMagnitude, m_fullScale, m_complexDb.data(), half);
-    dsp::Decibels(magnitude, m_floorMagnitude, m_fullScale, m_complexDb.data() + half, half);
-    m_complexPeak = static_cast<std::uint32_t>(
-        std::max_element(m_complexDb.begin(), m_complexDb.end()) - m_complexDb.begin());
+    // N/2. Written straight into place rather than copied and rotated. The peak is the
+    // first largest value (as std::max_element finds it): a NaN in the first place stays.
+    double* complexDb = m_complexDb.data();
+    const std::size_t lowPeak =
+        dsp::DecibelsWithPeak(magnitude + half, m_floorMagnitude, m_fullScale, complexDb, half);
+    const std::size_t highPeak = half + dsp::DecibelsWithPeak(magnitude, m_floorMagnitude,
+                                                              m_fullScale, complexDb + half, half);
+    if (complexDb[0] != complexDb[0]) {
+        m_complexPeak = 0;
+    } else {
+        m_complexPeak = static_cast<std::uint32_t>(
+            complexDb[highPeak] > complexDb[lowPeak] ? highPeak : lowPeak);
+    }
 
     // Fold the negative frequencies onto the positive ones: bin i gets u[i] + u[N-1-i] and
     // the second half keeps the negative frequencies in reverse order. The mirror of bin
     // i is taken as N-1-i rather than N-i, so a tone at bin k shows at folded bins k and
     // k-1 and the noise of two neighbouring bins adds up in each folded bin; the figures
-    // users compare against were computed this way.
-    for (std::uint32_t i = 0; i < half; ++i) {
-        const double mirror = magnitude[n - 1 - i];
-        m_magnitude[i] = static_cast<double>(magnitude[i]) + mirror;
-        m_magnitude[half + i] = mirror;
-        const double mirrorPhase = phase[n - 1 - i];
-        m_phase[i] = static_cast<double>(phase[i]) + mirrorPhase;
-        m_phase[half + i] = mirrorPhase;
+    // users compare against were computed this way. Done in stretches, so that the bin
+    // statistics (every folded magnitude, in bin order) read the first half from the cache.
+    double* folded = m_magnitude.data();
+    for (std::size_t start = 0; start < half; start += dsp::kCacheStretch) {
+        const std::size_t count = std::min<std::size_t>(dsp::kCacheStretch, half - start);
+        dsp::FoldMirroredDecibels(magnitude, n, start, count, m_floorMagnitude, m_fullScale, folded,
+                                  m_realDb.data());
+        m_binStats.AddRange(folded + start, count);
     }
-    dsp::Decibels(m_magnitude.data(), m_floorMagnitude, m_fullScale, m_realDb.data(), n);
-    m_binStats.AddRange(m_magnitude.data(), n);
+    m_binStats.AddRange(folded + half, half);
+    // The second half holds u[N-1-i], whose decibels the complex view already has at
+    // half - 1 - i.
+    std::reverse_copy(complexDb, complexDb + half, m_realDb.data() + half);
+    dsp::FoldMirrored(phase, m_phase.data(), n);
 }
 
 void AdcStats::SetExtent(int k, std::uint32_t bin) {

@@ -152,9 +152,20 @@ private:
     double SquaresOver(std::int64_t begin, std::int64_t end) const;
     double ClampedSquaresAround(std::int64_t bin) const;
     bool Excluded(std::int64_t bin) const;
-    bool NearHarmonic(std::int64_t bin) const;
-    void AddNoiseLeft(std::int64_t bin);
-    void AddNoiseRight(std::int64_t bin);
+    // Bins first ... last (inclusive) that a sum leaves out.
+    struct BinInterval {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+    };
+    // Fills m_skips, sorted, with the bins inside the exclusion ranges and, when asked,
+    // those near a harmonic and those inside the second tone's band.
+    void CollectSkips(bool nearHarmonics, bool secondBand);
+    // Calls run(begin, end) for each run of bins of [from, to) outside m_skips, in order.
+    template <typename Run>
+    void ForEachRun(std::int64_t from, std::int64_t to, Run run) const;
+    // Adds magnitude[begin ... end) to a noise accumulator, noting the bin of its maximum.
+    void AddNoiseRun(SampleStatistics& side, std::int64_t& peakBin, std::int64_t begin,
+                     std::int64_t end);
     void ClearResults();
 
     Fourier m_engine;
@@ -209,6 +220,7 @@ private:
     std::int64_t m_noiseLeftPeakBin = -1;
     std::int64_t m_noiseRightPeakBin = -1;
     std::vector<std::int64_t> m_foundBins;  // harmonic or product search, kept between frames
+    std::vector<BinInterval> m_skips;       // kept between frames
     ProcessCompletionEvent m_completion;
 };
 

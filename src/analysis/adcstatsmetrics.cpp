@@ -70,27 +70,59 @@ bool AdcStats::Excluded(std::int64_t bin) const {
     return false;
 }
 
-bool AdcStats::NearHarmonic(std::int64_t bin) const {
-    const std::int64_t b = m_binsPerHarmonic;
-    for (std::int32_t h : m_harmonicBins) {
-        if (Between(bin, h - b, h + b)) {
-            return true;
+void AdcStats::CollectSkips(bool nearHarmonics, bool secondBand) {
+    m_skips.clear();
+    // The tests are strict: a range (a, b) leaves out a + 1 ... b - 1.
+    const auto skipBetween = [this](std::int64_t lo, std::int64_t hi) {
+        if (hi - lo >= 2) {
+            m_skips.push_back(BinInterval{lo + 1, hi - 1});
+        }
+    };
+    for (const Range& range : m_exclusions) {
+        skipBetween(range.start, range.end);
+    }
+    if (nearHarmonics) {
+        const std::int64_t b = m_binsPerHarmonic;
+        for (std::int32_t h : m_harmonicBins) {
+            skipBetween(h - b, h + b);
         }
     }
-    return false;
+    if (secondBand && m_extents[2] != 0) {
+        skipBetween(m_extents[2], m_extents[3]);
+    }
+    std::sort(m_skips.begin(), m_skips.end(),
+              [](const BinInterval& a, const BinInterval& b) { return a.first < b.first; });
 }
 
-void AdcStats::AddNoiseLeft(std::int64_t bin) {
-    m_noiseLeft.Add(m_magnitude[static_cast<std::size_t>(bin)]);
-    if (m_noiseLeft.IndexOfMaximum() + 1 == m_noiseLeft.Count()) {
-        m_noiseLeftPeakBin = bin;
+template <typename Run>
+void AdcStats::ForEachRun(std::int64_t from, std::int64_t to, Run run) const {
+    std::int64_t b = from;
+    // Sorted by first bin; overlapping intervals merge as the walk passes them.
+    for (const BinInterval& skip : m_skips) {
+        if (b >= to || skip.first >= to) {
+            break;
+        }
+        if (skip.last < b) {
+            continue;
+        }
+        if (skip.first > b) {
+            run(b, skip.first);
+        }
+        b = std::max(b, skip.last + 1);
+    }
+    if (b < to) {
+        run(b, to);
     }
 }
 
-void AdcStats::AddNoiseRight(std::int64_t bin) {
-    m_noiseRight.Add(m_magnitude[static_cast<std::size_t>(bin)]);
-    if (m_noiseRight.IndexOfMaximum() + 1 == m_noiseRight.Count()) {
-        m_noiseRightPeakBin = bin;
+void AdcStats::AddNoiseRun(SampleStatistics& side, std::int64_t& peakBin, std::int64_t begin,
+                           std::int64_t end) {
+    const std::uint32_t before = side.Count();
+    side.AddRange(m_magnitude.data() + begin, static_cast<std::size_t>(end - begin));
+    // The maximum moved into this run: its bin, not the accumulator's own count (which
+    // skipped the left-out bins).
+    if (side.Count() > before && side.IndexOfMaximum() >= before) {
+        peakBin = begin + (side.IndexOfMaximum() - before);
     }
 }
 
@@ -208,25 +240,26 @@ void AdcStats::Measure() {
 
     const std::int64_t e0 = m_extents[0];
     const std::int64_t e1 = m_extents[1];
-    const std::int64_t e2 = m_extents[2];
-    const std::int64_t e3 = m_extents[3];
 
     // Noise: everything outside the tone bands, the harmonics and the exclusions.
     {
-        SampleStatistics lower;
-        SampleStatistics upper;
+        // Summed bin by bin in order, each side on its own, as an accumulator would.
+        const double* magnitude = m_magnitude.data();
+        const auto squares = [magnitude](double& sum) {
+            return [magnitude, &sum](std::int64_t begin, std::int64_t end) {
+                for (std::int64_t b = begin; b < end; ++b) {
+                    sum += magnitude[b] * magnitude[b];
+                }
+            };
+        };
+        double lower = 0.0;
+        double upper = 0.0;
         CheckRange(noiseStart, e0, m_magnitude.size());
-        for (std::int64_t b = noiseStart; b < e0; ++b) {
-            if (!NearHarmonic(b) && !Excluded(b)) {
-                lower.Add(m_magnitude[static_cast<std::size_t>(b)]);
-            }
-        }
-        for (std::int64_t b = e1; b < half; ++b) {
-            if (!NearHarmonic(b) && !Excluded(b) && (e2 == 0 || !Between(b, e2, e3))) {
-                upper.Add(m_magnitude[static_cast<std::size_t>(b)]);
-            }
-        }
-        m_noise = std::sqrt(lower.SumOfSquares() + upper.SumOfSquares());
+        CollectSkips(true, false);
+        ForEachRun(noiseStart, e0, squares(lower));
+        CollectSkips(true, true);
+        ForEachRun(e1, half, squares(upper));
+        m_noise = std::sqrt(lower + upper);
     }
 
     const std::int64_t binsPerHarmonic = m_binsPerHarmonic;
@@ -274,16 +307,13 @@ void AdcStats::MeasureNormal(std::int64_t noiseStart) {
     const std::int64_t e1 = m_extents[1];
 
     CheckRange(noiseStart, e0, m_magnitude.size());
-    for (std::int64_t b = noiseStart; b < e0; ++b) {
-        if (!Excluded(b)) {
-            AddNoiseLeft(b);
-        }
-    }
-    for (std::int64_t b = e1; b < half; ++b) {
-        if (!Excluded(b)) {
-            AddNoiseRight(b);
-        }
-    }
+    CollectSkips(false, false);
+    ForEachRun(noiseStart, e0, [this](std::int64_t begin, std::int64_t end) {
+        AddNoiseRun(m_noiseLeft, m_noiseLeftPeakBin, begin, end);
+    });
+    ForEachRun(e1, half, [this](std::int64_t begin, std::int64_t end) {
+        AddNoiseRun(m_noiseRight, m_noiseRightPeakBin, begin, end);
+    });
     m_noiseAndDistortion = std::sqrt(m_noiseLeft.SumOfSquares() + m_noiseRight.SumOfSquares());
     m_signal = std::sqrt(SquaresOver(e0, e1));
 
@@ -331,17 +361,15 @@ void AdcStats::MeasureIntermodulation(std::int64_t noiseStart) {
     const std::int64_t e3 = m_extents[3];
 
     CheckRange(noiseStart, e0, m_magnitude.size());
-    for (std::int64_t b = noiseStart; b < e0; ++b) {
-        if (!Excluded(b)) {
-            AddNoiseLeft(b);
-        }
-    }
+    CollectSkips(false, false);
+    ForEachRun(noiseStart, e0, [this](std::int64_t begin, std::int64_t end) {
+        AddNoiseRun(m_noiseLeft, m_noiseLeftPeakBin, begin, end);
+    });
     if (e2 != 0) {
-        for (std::int64_t b = e1; b < half; ++b) {
-            if (!Between(b, e2, e3) && !Excluded(b)) {
-                AddNoiseRight(b);
-            }
-        }
+        CollectSkips(false, true);
+        ForEachRun(e1, half, [this](std::int64_t begin, std::int64_t end) {
+            AddNoiseRun(m_noiseRight, m_noiseRightPeakBin, begin, end);
+        });
     }
     m_noiseAndDistortion = std::sqrt(m_noiseLeft.SumOfSquares() + m_noiseRight.SumOfSquares());
     m_signal = std::sqrt(SquaresOver(e0, e1) + SquaresOver(e2, e3));

@@ -1,7 +1,10 @@
 #include "analysis/signalops.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -202,6 +205,18 @@ bool FastLogFits(double floor, double reference) {
     return reference > 1e-250 && reference < 1e250 && floor > 1e-250 && floor < 1e250;
 }
 
+// sums[j] = low[j] + mirror, mirrors[j] = mirror, mirror = the j-th float back from
+// mirrorEnd: one stretch of the fold.
+KORVANE_VECTOR_CLONES
+void FoldPairs(const float* low, const float* mirrorEnd, std::size_t count, double* sums,
+               double* mirrors) {
+    for (std::size_t j = 0; j < count; ++j) {
+        const double mirror = mirrorEnd[-static_cast<std::ptrdiff_t>(j)];
+        sums[j] = static_cast<double>(low[j]) + mirror;
+        mirrors[j] = mirror;
+    }
+}
+
 KORVANE_VECTOR_CLONES
 void DecibelsFast(const float* magnitude, double floor, double reference, double* db,
                   std::size_t n) {
@@ -235,23 +250,95 @@ void Decibels(const double* magnitude, double floor, double reference, double* d
 KORVANE_VECTOR_CLONES
 void MagnitudeAndPhase(const Complex* source, bool power, float magnitudeScale, float phaseScale,
                        float* magnitude, float* phase, std::size_t n) {
+    // One loop per mode, each reading the spectrum once for both outputs.
     const float* in = Floats(source);
     if (power) {
         for (std::size_t i = 0; i < n; ++i) {
             const float re = in[2 * i];
             const float im = in[2 * i + 1];
             magnitude[i] = (re * re + im * im) * magnitudeScale;
+            phase[i] = Atan2Fast(im, re) * phaseScale;
         }
     } else {
         for (std::size_t i = 0; i < n; ++i) {
             const float re = in[2 * i];
             const float im = in[2 * i + 1];
             magnitude[i] = std::sqrt(re * re + im * im) * magnitudeScale;
+            phase[i] = Atan2Fast(im, re) * phaseScale;
         }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        phase[i] = Atan2Fast(in[2 * i + 1], in[2 * i]) * phaseScale;
+}
+
+void FoldMirrored(const float* source, double* destination, std::size_t n) {
+    const std::size_t half = n / 2;
+    FoldPairs(source, source + n - 1, half, destination, destination + half);
+}
+
+void FoldMirroredDecibels(const float* source, std::size_t n, std::size_t start, std::size_t count,
+                          double floor, double reference, double* folded, double* db) {
+    const std::size_t half = n / 2;
+    double* low = folded + start;
+    FoldPairs(source + start, source + n - 1 - start, count, low, folded + half + start);
+    if (FastLogFits(floor, reference)) {
+        DecibelsFast(low, floor, reference, db + start, count);
+    } else {
+        DecibelsExact(low, floor, reference, db + start, count);
     }
+}
+
+std::size_t IndexOfFirstLargest(const double* values, std::size_t n) {
+    // Four running maxima break the compare-select chain of a single one; a NaN never
+    // wins "x > best". The first position holding the maximum is then found by a scan.
+    constexpr double kLowest = -std::numeric_limits<double>::infinity();
+    double best[4] = {kLowest, kLowest, kLowest, kLowest};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (std::size_t lane = 0; lane < 4; ++lane) {
+            const double x = values[i + lane];
+            best[lane] = x > best[lane] ? x : best[lane];
+        }
+    }
+    for (; i < n; ++i) {
+        best[0] = values[i] > best[0] ? values[i] : best[0];
+    }
+    double largest = best[0];
+    for (std::size_t lane = 1; lane < 4; ++lane) {
+        largest = best[lane] > largest ? best[lane] : largest;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        if (values[k] == largest) {
+            return k;
+        }
+    }
+    return 0;
+}
+
+std::size_t IndexOfFirstMaximum(const double* values, std::size_t n) {
+    // std::max_element keeps a NaN in the first place: nothing compares above it.
+    if (n == 0 || values[0] != values[0]) {
+        return 0;
+    }
+    return IndexOfFirstLargest(values, n);
+}
+
+std::size_t DecibelsWithPeak(const float* magnitude, double floor, double reference, double* db,
+                             std::size_t n) {
+    if (!FastLogFits(floor, reference)) {
+        DecibelsExact(magnitude, floor, reference, db, n);
+        return IndexOfFirstLargest(db, n);
+    }
+    // The fast path gives no NaN, so the first largest of the stretches' own first
+    // largest values is the vector's; each stretch is searched while in the cache.
+    std::size_t peak = 0;
+    for (std::size_t start = 0; start < n; start += kCacheStretch) {
+        const std::size_t count = std::min(kCacheStretch, n - start);
+        DecibelsFast(magnitude + start, floor, reference, db + start, count);
+        const std::size_t local = start + IndexOfFirstLargest(db + start, count);
+        if (start == 0 || db[local] > db[peak]) {
+            peak = local;
+        }
+    }
+    return peak;
 }
 
 void MultiplyByConstant(float value, float* vector, std::size_t n) {

@@ -55,6 +55,30 @@ void MagnitudeAndPhase(const Complex* source, bool power, float magnitudeScale, 
 void Decibels(const float* magnitude, double floor, double reference, double* db, std::size_t n);
 void Decibels(const double* magnitude, double floor, double reference, double* db, std::size_t n);
 
+// The spectrum calculator's fold of a two-sided vector of n values (n even) onto its
+// positive half, in double: destination[i] = source[i] + source[n - 1 - i] and
+// destination[n/2 + i] = source[n - 1 - i], for i < n/2.
+void FoldMirrored(const float* source, double* destination, std::size_t n);
+
+// Values per stretch when a vector is worked through in pieces that stay in the cache
+// from one pass to the next.
+constexpr std::size_t kCacheStretch = 2048;
+
+// One stretch, i = start ... start + count - 1 (< n/2), of FoldMirrored, with the Decibels
+// of the folded first-half values: db[i] = decibels of folded[i]. The second half of db
+// is left alone.
+void FoldMirroredDecibels(const float* source, std::size_t n, std::size_t start, std::size_t count,
+                          double floor, double reference, double* folded, double* db);
+
+// The first index of the largest value, NaNs ignored; 0 for an empty or all-NaN vector.
+std::size_t IndexOfFirstLargest(const double* values, std::size_t n);
+// The index std::max_element would give: as above, but 0 when the first value is NaN.
+std::size_t IndexOfFirstMaximum(const double* values, std::size_t n);
+
+// Decibels, returning IndexOfFirstLargest of the result from the same pass.
+std::size_t DecibelsWithPeak(const float* magnitude, double floor, double reference, double* db,
+                             std::size_t n);
+
 void MultiplyByConstant(float value, float* vector, std::size_t n);
 void DivideByConstant(float value, float* vector, std::size_t n);
 void DivideByComplexConstant(float re, float im, Complex* vector, std::size_t n);

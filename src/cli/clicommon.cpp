@@ -26,6 +26,33 @@ int DataError(const std::string& message) {
     return kExitDataError;
 }
 
+int WriteOutput(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                         std::fputc('\n', stdout) != EOF;
+    return written && std::fflush(stdout) == 0 && !std::ferror(stdout)
+               ? kExitOk
+               : DataError("cannot write the output");
+}
+
+const CLI::Validator& NotNegative() {
+    static const CLI::Validator validator(
+        [](std::string& text) {
+            return !text.empty() && text[0] == '-' ? std::string("must not be negative")
+                                                   : std::string();
+        },
+        "NOT NEGATIVE");
+    return validator;
+}
+
+void AddSourceOptions(CLI::App& command, std::string& path, std::optional<int>& source) {
+    command.add_option("PATH", path, "Data file, or its .bdd description")->required();
+    command
+        .add_option("--source", source,
+                    "Source kind: 0 disk file, 1 mapped file, 2 packet file, 3 Tess file, "
+                    "4 Vita file (default: the description's, else 0)")
+        ->check(CLI::Range(0, kSourceKinds - 1));
+}
+
 void StartCliSettings() {
     StartupOptions options;
     options.UseUserStore = false;

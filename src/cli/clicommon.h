@@ -9,7 +9,8 @@
 
 namespace CLI {
 class App;
-}
+class Validator;
+}  // namespace CLI
 
 namespace korvane {
 
@@ -38,6 +39,12 @@ int UsageError(const CLI::App& command, const std::string& message);
 // Prints "korvane-cli: message" on stderr; returns kExitDataError.
 int DataError(const std::string& message);
 
+// Prints text and a newline on stdout; kExitOk, or kExitDataError when it cannot.
+int WriteOutput(const std::string& text);
+
+// Rejects a negative number before it is converted, with a message a person can read.
+const CLI::Validator& NotNegative();
+
 // Source kinds, as the description's "System" / "Source" key numbers them.
 constexpr int kSourceDiskFile = 0;
 constexpr int kSourceKinds = 5;
@@ -45,6 +52,9 @@ constexpr int kSourceKinds = 5;
 // How the CLI starts the settings: it never reads or writes the user store, never
 // rewrites a description, and opens nothing until a command asks.
 void StartCliSettings();
+
+// PATH and --source, which every command over a data set takes.
+void AddSourceOptions(CLI::App& command, std::string& path, std::optional<int>& source);
 
 struct OpenedSource {
     DataSet* dataSet = nullptr;  // open (enabled); owned by the settings

@@ -28,23 +28,6 @@ struct DumpOptions {
     bool raw = false;
 };
 
-// Rejects a negative number before it is converted, with a message a person can read.
-const CLI::Validator kNotNegative(
-    [](std::string& text) {
-        return !text.empty() && text[0] == '-' ? std::string("must not be negative")
-                                               : std::string();
-    },
-    "NOT NEGATIVE");
-
-void AddSourceOptions(CLI::App& command, std::string& path, std::optional<int>& source) {
-    command.add_option("PATH", path, "Data file, or its .bdd description")->required();
-    command
-        .add_option("--source", source,
-                    "Source kind: 0 disk file, 1 mapped file, 2 packet file, 3 Tess file, "
-                    "4 Vita file (default: the description's, else 0)")
-        ->check(CLI::Range(0, kSourceKinds - 1));
-}
-
 int RunInfo(const InfoOptions& options) {
     OpenedSource opened;
     if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {
@@ -136,11 +119,11 @@ void AddDataCommands(CLI::App& app, CliContext& context) {
         "dump", "Print the decoded samples of one channel, one per line (complex: I Q)");
     AddSourceOptions(*dumpCommand, dump->path, dump->source);
     dumpCommand->add_option("--channel", dump->channel, "Channel, from 0 (default 0)")
-        ->check(kNotNegative);
+        ->check(NotNegative());
     dumpCommand->add_option("--offset", dump->offset, "First frame (default 0)")
-        ->check(kNotNegative);
+        ->check(NotNegative());
     dumpCommand->add_option("--count", dump->count, "Number of samples (default: to the end)")
-        ->check(kNotNegative);
+        ->check(NotNegative());
     dumpCommand->add_flag("--raw", dump->raw, "Values as stored, without Offset and Scale Factor");
     SetAction(*dumpCommand, context, [dump, dumpCommand] { return RunDump(*dumpCommand, *dump); });
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "cli/analysiscommands.h"
 #include "cli/clicommon.h"
 #include "cli/datacommands.h"
 #include "cli/remoteclicommands.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
 
     AddDataCommands(app, context);
     AddRemoteCommands(app, context);
+    AddAnalysisCommands(app, context);
 
     if (argc > 1 && argv[1][0] != '-') {
         try {

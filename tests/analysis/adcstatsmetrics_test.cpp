@@ -272,6 +272,45 @@ TEST(AdcStatsMetrics, ExcludedRangesLeaveTheirSpurOutAndTheNextSpurIsMeasured) {
     EXPECT_NEAR(a.Sfdr(), 50.0, 0.1);
 }
 
+// The noise leaves out bins strictly inside an exclusion range or within bins-per-harmonic
+// of a harmonic, however those ranges overlap.
+TEST(AdcStatsMetrics, NoiseLeavesOutOverlappingRangesOnce) {
+    AdcStats a;
+    Configure(a);
+    a.SetHarmonics(3);
+    a.SetBinsPerHarmonic(3);
+    const FrameSpec spec{kOrder, {{301, 12000.0}, {602, 60.0, 0.2}, {903, 20.0, 0.7}}, 0.0, 3.0};
+    a.AddExclusionRange(590, 610);  // around the 2nd harmonic's band
+    a.AddExclusionRange(600, 640);  // overlapping the first
+    a.AddExclusionRange(1500, 1502);
+    Analyse(a, Synthesize(spec));
+    ASSERT_GT(a.Sinad(), 0.0);
+
+    const auto left = [&a](std::int64_t b) {
+        for (const AdcStats::Range& r : a.ExclusionRanges()) {
+            if (b > r.start && b < r.end) {
+                return true;
+            }
+        }
+        for (const std::int32_t h : a.HarmonicBins()) {
+            if (b > h - 3 && b < h + 3) {
+                return true;
+            }
+        }
+        return false;
+    };
+    double squares = 0.0;
+    for (std::int64_t b = 0; b < 2048; ++b) {
+        const bool band = b >= a.Extent(0) && b < a.Extent(1);
+        // Keep DC is off: the noise starts at half / 1000 = 2.
+        if (!band && b >= 2 && !left(b)) {
+            squares += a.Magnitude()[static_cast<std::size_t>(b)] *
+                       a.Magnitude()[static_cast<std::size_t>(b)];
+        }
+    }
+    EXPECT_NEAR(a.Noise(), std::sqrt(squares), 1e-9 * a.Noise());
+}
+
 TEST(AdcStatsMetrics, IntermodulationFindsBothTonesProductsAndTheRealSpur) {
     AdcStats a;
     Configure(a);

@@ -1,0 +1,163 @@
+#include "analysis/frequencyanalysis.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "analysis/formattext.h"
+#include "analysis/spanstatistics.h"
+#include "datasource/dataset.h"
+
+namespace korvane {
+
+namespace {
+
+// Reads n samples of the current channel as complex samples (imaginary 0 for real data).
+void ReadComplexFrame(AdcStats& analyser, DataSet& data, std::uint32_t n) {
+    const bool unsignedValues = data.GetPolarity() == PolarityType::Unsigned;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const ComplexSample sample = data.GetSample();
+        analyser.AddComplexSample(sample.I().GetDouble(unsignedValues),
+                                  sample.Q().GetDouble(unsignedValues));
+    }
+}
+
+}  // namespace
+
+int FrequencyOptions::Order() const {
+    return std::clamp(pointsIndex, kMinPointsIndex, kMaxPointsIndex) + kPointsIndexToOrder;
+}
+
+bool ChannelEnabled(std::uint64_t graphEnable, int channel) {
+    if (channel < 0) {
+        return false;
+    }
+    return channel >= 64 || ((graphEnable >> channel) & 1u) != 0;
+}
+
+int LimitPointsIndex(int pointsIndex, std::int64_t dataLength) {
+    // floor(log2 L) is the position of the highest set bit; no frames count as one.
+    const int log2Length =
+        dataLength > 0 ? std::bit_width(static_cast<std::uint64_t>(dataLength)) - 1 : 0;
+    const int largest = std::max(0, log2Length - 6);
+    return std::clamp(std::min(pointsIndex, largest), kMinPointsIndex, kMaxPointsIndex);
+}
+
+double LimitOffset(double offset, std::int64_t dataLength, std::uint32_t points) {
+    if (static_cast<double>(dataLength) - offset < static_cast<double>(points)) {
+        return static_cast<double>(std::max<std::int64_t>(dataLength - points, 0));
+    }
+    return offset;
+}
+
+void LimitToData(FrequencyOptions& options, std::int64_t dataLength) {
+    options.pointsIndex = LimitPointsIndex(options.pointsIndex, dataLength);
+    options.offset = LimitOffset(options.offset, dataLength, options.Points());
+}
+
+std::uint32_t ExtentBin(double fraction, std::uint32_t half) {
+    const double bin = fraction * static_cast<double>(half);
+    // Also 0 for NaN; a hand-edited fraction far beyond 1 stays a (useless) large bin.
+    if (!(bin > 0.0)) {
+        return 0;
+    }
+    return bin >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(bin);
+}
+
+void ConfigureFrequencyAnalyser(AdcStats& analyser, const FrequencyOptions& options) {
+    analyser.SetOrder(options.Order());
+    analyser.SetAlpha(static_cast<float>(options.alpha));
+    analyser.SetWindow(options.window);
+    analyser.SetBits(options.bits);
+    analyser.SetHarmonics(options.harmonics);
+    analyser.SetBinsPerHarmonic(options.binsPerHarmonic);
+    analyser.SetIntermodulationMode(options.intermodulation);
+    analyser.SetPowerSpectrum(options.powerSpectrum);
+    analyser.SetKeepDc(options.keepDc);
+    analyser.SetScale(options.scaling.scaleFactor);
+    analyser.SetOffset(0.0);
+}
+
+void AnalyseFrequencyChannel(AdcStats& analyser, DataSet& data, int channel,
+                             const FrequencyOptions& options) {
+    const std::int32_t savedChannel = data.GetChannel();
+    data.SetChannel(channel);
+    const std::int64_t offset = FirstFrame(options.offset);
+
+    analyser.Reset();  // configures, so N and half are known
+    const std::uint32_t n = analyser.Points();
+    const std::int64_t half = analyser.Half();
+    data.Seek(offset);
+    ReadComplexFrame(analyser, data, n);
+
+    // Each frame is summed as it is transformed; the transform inside Process, with
+    // averaging off again, turns the sum into the mean magnitude.
+    const int frames = std::max(1, options.average);
+    analyser.SetAveraging(true);
+    for (int k = 0; k < frames; ++k) {
+        if (k > 0) {
+            analyser.Reset();
+            data.Seek(offset + k * half);
+            ReadComplexFrame(analyser, data, n);
+        }
+        analyser.Accumulate();
+    }
+    analyser.SetAveraging(false);
+
+    const int extents = options.intermodulation ? 4 : 2;
+    for (int k = 0; k < extents; ++k) {
+        analyser.SetExtent(k, ExtentBin(options.extents[static_cast<std::size_t>(k)],
+                                        static_cast<std::uint32_t>(half)));
+    }
+    analyser.Process();
+
+    data.SetChannel(savedChannel);
+    data.Seek(offset);
+}
+
+std::optional<AdcFigures> RefreshFrequencyChannels(AdcStats& analyser, DataSet& data,
+                                                   const FrequencyOptions& options,
+                                                   int currentChannel,
+                                                   const FrequencyChannelVisitor& visit) {
+    ConfigureFrequencyAnalyser(analyser, options);
+    std::optional<AdcFigures> current;
+    const std::int32_t channels = data.GetChannels();
+    for (int c = 0; c < channels; ++c) {
+        if (!ChannelEnabled(options.graphEnable, c)) {
+            continue;
+        }
+        AnalyseFrequencyChannel(analyser, data, c, options);
+        if (visit) {
+            visit(c, analyser);
+        }
+        if (c == currentChannel) {
+            current = analyser.Figures();
+        }
+    }
+    return current;
+}
+
+QualityTableTexts QualityTableHeader(bool intermodulation) {
+    return {"Max S/N (dBFS)", "S/N (dBc)",  "SINAD (dBc)",
+            "ENOB (bits)",    "SFDR (dBc)", std::string(intermodulation ? "IM" : "THD") + " (%/dB)",
+            "Noise (dBFS)"};
+}
+
+double NoiseDbfs(double noisePerBin, int bits, const ValueScaling& scaling) {
+    const double fullScale = scaling.Scaled() ? scaling.inputSpan / 2.0 : std::ldexp(1.0, bits - 1);
+    const double v = noisePerBin / fullScale;
+    return v > 0.0 ? 20.0 * std::log10(v) : 0.0;
+}
+
+QualityTableTexts QualityTableRow(const AdcFigures& figures, int bits,
+                                  const ValueScaling& scaling) {
+    return {FormatText("%5.1f", figures.idealSnr),
+            FormatText("%5.1f", figures.snr),
+            FormatText("%5.1f", figures.sinad),
+            FormatText("%5.1f", figures.enob),
+            FormatText("%5.1f", figures.sfdr),
+            FormatText("%1.6f (%.1fdB)", figures.thdPercent, figures.thdDb),
+            FormatText("%.1fdB", NoiseDbfs(figures.noisePerBin, bits, scaling))};
+}
+
+}  // namespace korvane
