@@ -148,6 +148,8 @@ public:
     std::int32_t Size = 0;                // window size of a mapped file
     std::int32_t UpdateRate = 2;          // 0..4: 100, 250, 500, 1000, 2000 ms
     std::int64_t BreakIndex = 0;          // last discontinuity found; 0 none
+    // The frame a search or a Time plot has reached; read by the progress bar. Not stored.
+    double SearchPosition = 0;
 
     // ---- Time view ----
     GraphParms TimeGraph = GraphParms::TimeDefaults();

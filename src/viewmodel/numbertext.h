@@ -1,0 +1,15 @@
+#pragma once
+// Numbers written the way the C formats of the views write them ("%.6g", "%+1.7e",
+// "%+5.1f", "%.3f"), always with a decimal point: the Qt program runs in the user's locale,
+// which would turn printf's point into a comma.
+
+#include <string>
+
+namespace korvane {
+
+// conversion is 'e', 'f' or 'g'; showSign writes "+" before non-negative values; the text
+// is padded with blanks on the left to width.
+std::string FormatNumber(double value, char conversion, int precision, bool showSign = false,
+                         int width = 0);
+
+}  // namespace korvane
