@@ -196,6 +196,10 @@ void TracePass::Fill(const TraceJob& job) {
     double minimum = nullValue;
     double maximum = nullValue;
     std::int64_t index = first - 1;
+    // Every frame of the window is read once and no frame beyond it: the accumulator's
+    // small start would otherwise read one frame past the window (zeros at the end of
+    // the set, or the next window's first frame in the statistics).
+    std::int64_t budget = std::max<std::int64_t>(TruncateToInt64(r.span), r.span > 0 ? 1 : 0);
 
     if (m_pacer.AskNow(index)) {
         m_data.stopped = true;
@@ -212,6 +216,8 @@ void TracePass::Fill(const TraceJob& job) {
         if (accumulator > 0) {
             count = static_cast<std::int64_t>(std::ceil(accumulator));
             accumulator -= static_cast<double>(count);
+            count = std::min(count, budget);
+            budget -= count;
         }
         const double pairX = x0 + 2.0 * k * step;
         if (seams && count > 0) {

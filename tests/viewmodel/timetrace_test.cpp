@@ -134,9 +134,22 @@ TEST(TimePlotPass, ASpanBelowAThousandCarriesTheFractionAndRepeatsValues) {
     EXPECT_EQ(Y(data, 0, 5), 10);
     EXPECT_EQ(Y(data, 0, 7), 20);
     EXPECT_EQ(Y(data, 0, 8), 20);
-    EXPECT_EQ(Y(data, 0, 1999), 5000);
-    // Every frame of the window was read once, plus the one the start adds.
-    EXPECT_EQ(data.statistics.Count(), 501u);
+    // Every frame of the window is read once and none beyond it: the last pair, which
+    // would read frame 500, repeats frame 499.
+    EXPECT_EQ(Y(data, 0, 1997), 4990);
+    EXPECT_EQ(Y(data, 0, 1999), 4990);
+    EXPECT_EQ(data.statistics.Count(), 500u);
+}
+
+TEST(TimePlotPass, AWindowEndingAtTheEndOfTheSetReadsNothingBeyondIt) {
+    auto dataSet = OneChannel(3000, [](int i) { return 100 + i % 10; });
+    TimePlotRequest request = RequestFor(*dataSet, 1000, 2000);
+    request.gatherStatistics = true;
+    TimePlotData data;
+    RunTimePlotPass(*dataSet, request, data);
+    EXPECT_EQ(data.statistics.Count(), 2000u);
+    EXPECT_EQ(data.statistics.Minimum(), 100);
+    EXPECT_EQ(Y(data, 0, 1999), 109);
 }
 
 TEST(TimePlotPass, XRunsOverTheWindowInChartUnits) {
@@ -174,7 +187,7 @@ TEST(TimePlotPass, ADisabledAnalysedChannelCountsButDrawsNothing) {
     for (int p = 0; p < kTracePoints; ++p) {
         ASSERT_EQ(Y(data, 1, p), kNull) << p;
     }
-    EXPECT_GE(data.statistics.Count(), 2000u);
+    EXPECT_EQ(data.statistics.Count(), 2000u);
     EXPECT_EQ(data.statistics.Minimum(), 100);
     EXPECT_EQ(data.statistics.Maximum(), 106);
     // The data set is left on the analysed channel.
