@@ -15,8 +15,8 @@ public:
     QtUserInterface();
     ~QtUserInterface() override;
 
-    MessageResult ShowMessage(const std::string& text, const std::string& caption,
-                              MessageIcon icon, MessageButtons buttons) override;
+    MessageResult ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
     bool IsShiftHeld() override;
     bool IsCtrlHeld() override;
     bool IsStopRequested() override;
