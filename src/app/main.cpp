@@ -1,24 +1,28 @@
-#include "viewer/qtuserinterface.h"
-#include "viewer/sourceform.h"
-
-#include <QApplication>
+// The viewer's entry point: the settings first (they decide what opens), then the main
+// window and the event loop; with --render, one page drawn to a file without a display;
+// with --source-dialog, the data source dialog on its own.
 #include <QStringList>
 
 #include <cstdio>
 #include <string>
 
+#include "app/form1.h"
+#include "app/korvaneapplication.h"
+#include "app/render.h"
 #include "datasource/dataset.h"
 #include "settings/globals.h"
+#include "viewer/qtuserinterface.h"
+#include "viewer/sourceform.h"
 
 namespace {
 
 // korvane --source-dialog [FILE]: the data source dialog on its own, for trying it out
-// before the main window exists. The settings start as the viewer's do (user store,
+// apart from the main window. The settings start as the viewer's do (user store,
 // command-line file), and are written back when it closes.
 int RunSourceDialog(const QStringList& arguments) {
     korvane::StartupOptions options;
-    if (arguments.size() > 2) {
-        options.Arguments.push_back(arguments.at(2).toStdString());
+    if (arguments.size() > 1) {
+        options.Arguments.push_back(arguments.at(1).toStdString());
     }
     korvane::Globals::SetStartupOptions(options);
     int result = 0;
@@ -45,13 +49,47 @@ int RunSourceDialog(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Korvane");
-    QApplication::setOrganizationName("Zentarel");
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const bool render = korvane::IsRenderCommand(arguments);
+    if (render && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // A render needs no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    korvane::KorvaneApplication app(argc, argv);
     korvane::QtUserInterface ui;
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1 && arguments.at(1) == "--source-dialog") {
+
+    if (render) {
+        QString error;
+        const auto request = korvane::ParseRenderArguments(arguments, &error);
+        if (!request) {
+            std::fprintf(stderr,
+                         "korvane: %s\nusage: korvane --render time --out FILE.png|FILE.pdf "
+                         "[--offset K] [--span N] PATH\n",
+                         error.toLocal8Bit().constData());
+            return 2;
+        }
+        return korvane::RunRender(*request);
+    }
+    if (!arguments.isEmpty() && arguments.front() == QLatin1String("--source-dialog")) {
         return RunSourceDialog(arguments);
     }
-    return 0;
+
+    korvane::StartupOptions options;
+    for (const QString& argument : arguments) {
+        options.Arguments.push_back(argument.toStdString());
+    }
+    korvane::Globals::SetStartupOptions(options);
+    korvane::Globals::Instance();
+    // The splash window shows here while "Splash Enable" is on, once it exists.
+    QApplication::setApplicationDisplayName(QStringLiteral("Korvane Binary File Viewer"));
+
+    korvane::TForm1 form;
+    if (form.IsTerminating()) {
+        return 0;
+    }
+    form.show();
+    return app.exec();
 }

@@ -1,0 +1,286 @@
+#pragma once
+// The main window: the tool bar, the five pages, the statistics strip, the bottom panel
+// with the view-state edits and the status bar. It turns every navigation command into
+// new view-state values in the settings and re-shows the active page with RefreshView.
+// Handlers carry the names of the events they serve, so the pages, panels and remote
+// control of later work hook into the same operations.
+
+#include <QMainWindow>
+
+#include <array>
+#include <vector>
+
+#include "analysis/samplestatistics.h"
+#include "settings/annotationinfo.h"
+#include "viewer/chart/chartitems.h"
+#include "viewmodel/timetrace.h"
+#include "viewmodel/viewstate.h"
+
+class QComboBox;
+class QLabel;
+class QScrollBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace korvane {
+
+class CommitLineEdit;
+class DataSet;
+class Globals;
+class PESGraph;
+class StatsGrid;
+class TimePage;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Pages of FormPageControl, in their order.
+    enum Page { kTimePage = 0, kFrequencyPage, kTextPage, kSummaryPage, kServerPage, kPageCount };
+    // The eight annotation lists: amplitude manual and measure marks, break and seam marks,
+    // constellation manual and measure marks; the rest belong to the Frequency page.
+    static constexpr int kAmplitudeMarks = 0;
+    static constexpr int kBreakAndSeamMarks = 1;
+    static constexpr int kConstellationMarks = 2;
+    static constexpr int kAnnotationLists = 8;
+
+    struct Options {
+        // False: never opens a dialog of its own (the headless render): a missing data
+        // set is the caller's business.
+        bool interactive = true;
+    };
+
+    explicit TForm1(QWidget* parent = nullptr);
+    TForm1(QWidget* parent, Options options);
+    ~TForm1() override;
+
+    // ---- Operations the pages, panels and remote control call ----
+
+    // Re-shows the active page from the view state; nothing until the window was shown.
+    void RefreshView();
+    // Refills AnalyzeEdit with the data set's channels, selects the analysed one, refreshes.
+    void FillChannelList();
+    void UpdateScrollBarPage();
+    void SaveWindowPlacement();
+    void FormPageControlChanging();
+    void FormPageControlChange();
+    // True from construction until FormShow ends: refreshes and plots do nothing.
+    bool IsStartupSuppressed() const { return m_startupSuppressed; }
+    // The option panel of a page (shown while "Properties" is on and the page is active)
+    // and the preferences window, owned by this window once set.
+    void SetOptionPanel(int page, QWidget* panel);
+    void SetPreferencesWindow(QWidget* window);
+    std::vector<AnnotationInfo>& AnnotationList(int index);
+    // Non-zero while a host controls this instance; closing then needs confirmation.
+    void SetRemoteControlCount(int count) { m_remoteControlCount = count; }
+    int RemoteControlCount() const { return m_remoteControlCount; }
+    // Set when the person chose to leave the program from the source dialog.
+    bool IsTerminating() const { return m_terminating; }
+    // Statistics gathered by a page while it fetches values (the Text page).
+    SampleStatistics& PageStatistics() { return m_statistics; }
+
+    // ---- The Time page ----
+    void GraphTabSheetShow();
+    void PlotTimeViews();
+    bool IsPlotting() const { return m_plotting; }
+    void ClearGraphAnnotations(bool alsoBreaksAndSeams = false);
+    // The X extent of the whole data set in the amplitude chart's units (last plot).
+    double TimeExtent() const { return m_timeExtent; }
+
+    // ---- The statistics strip ----
+    void ClearStatsGrid();
+    void WriteStatsHeader();
+    void FeedStatistic(double value) { m_statistics.Add(value); }
+    void UpdateStatsStrip(const SampleStatistics& statistics);
+
+    // ---- Event handlers ----
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormResize();
+    bool FormCloseQuery();
+    void FormDestroy();
+    void CurrentExit();
+    void LeapExit();
+    void DataSpanExit();
+    void AnalyzeEditClick();
+    void SourceFormButtonClick();
+    void LeapFirstClick();
+    void LeapBackClick();
+    void LeapForwardClick();
+    void LeapLastClick();
+    void ScalingButtonClick();
+    void StatisticsButtonClick();
+    void PropertiesButtonClick();
+    void PreferencesButtonClick();
+    void RefreshButtonClick();
+    void TimerUpdateButtonClick();
+    void RefreshTimerTimer();
+    void PrintButtonClick();
+    void HelpButtonClick();
+    void AboutButtonClick();
+    void ZoomInButtonClick();
+    void ZoomOutButtonClick();
+    void LeapInButtonClick();
+    void LeapOutButtonClick();
+    void ZoomLevelButtonClick();
+    void GraphZoomIn();
+    void GraphZoomOut();
+    void GraphScrollBarScroll(ScrollCode code, int position);
+    void GraphGraphHotSpot(double x, double y, int axis);
+    void ConstellationGraphGraphHotSpot(double x, double y, int axis);
+    void GraphCustomizeDlg();
+    void ConstellationGraphCustomizeDlg();
+    void MultiAxesScrollBarChange();
+    void ViewButtonClick();
+    void ClearManualAnnotationsButtonClick();
+
+    // ---- Controls ----
+    QToolButton* SourceFormButton() const { return m_sourceFormButton; }
+    QToolButton* LeapFirst() const { return m_leapFirst; }
+    QToolButton* LeapBack() const { return m_leapBack; }
+    QToolButton* LeapForward() const { return m_leapForward; }
+    QToolButton* LeapLast() const { return m_leapLast; }
+    QToolButton* ScalingButton() const { return m_scalingButton; }
+    QToolButton* StatisticsButton() const { return m_statisticsButton; }
+    QToolButton* PropertiesButton() const { return m_propertiesButton; }
+    QToolButton* PreferencesButton() const { return m_preferencesButton; }
+    QToolButton* RefreshButton() const { return m_refreshButton; }
+    QToolButton* TimerUpdateButton() const { return m_timerUpdateButton; }
+    QToolButton* PrintButton() const { return m_printButton; }
+    QToolButton* HelpButton() const { return m_helpButton; }
+    QToolButton* AboutButton() const { return m_aboutButton; }
+    QTabWidget* FormPageControl() const { return m_pageControl; }
+    QWidget* Sheet(int page) const { return m_sheets[static_cast<std::size_t>(page)]; }
+    TimePage* GraphTabSheet() const { return m_timePage; }
+    PESGraph* Graph() const;
+    PESGraph* ConstellationGraph() const;
+    QScrollBar* GraphScrollBar() const;
+    QWidget* StatsPanel() const { return m_statsPanel; }
+    StatsGrid* Stats() const { return m_statsGrid; }
+    CommitLineEdit* Current() const { return m_current; }
+    CommitLineEdit* Leap() const { return m_leap; }
+    CommitLineEdit* DataSpan() const { return m_dataSpan; }
+    QLabel* DataSpanLabel() const { return m_dataSpanLabel; }
+    QComboBox* AnalyzeEdit() const { return m_analyzeEdit; }
+    QTimer* RefreshTimer() const { return m_refreshTimer; }
+    // Status bar panel 0 (hints) and 1 ("Samples: " and the count).
+    QString StatusPanelText(int panel) const;
+    void SetStatusPanelText(int panel, const QString& text);
+    const ZoomStack& Zooms() const { return m_zoomStack; }
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Holds refreshes back while a handler makes several changes, then refreshes once.
+    class RefreshBatch {
+    public:
+        explicit RefreshBatch(TForm1& form);
+        ~RefreshBatch();
+        RefreshBatch(const RefreshBatch&) = delete;
+        RefreshBatch& operator=(const RefreshBatch&) = delete;
+
+    private:
+        TForm1& m_form;
+    };
+
+    // Window building (form1layout.cpp).
+    void BuildToolBar();
+    void BuildPages();
+    void BuildBottomPanel();
+    void BuildStatusBar();
+    void ConnectTimePage();
+    QToolButton* AddToolButton(const QString& text, const QString& hint, bool toggle);
+
+    // The open data set, or nullptr when there is none or it is not open.
+    DataSet* OpenDataSet() const;
+    std::int64_t SampleCount() const;
+    // Writes value into an edit in the notation its text uses; a text that already
+    // reads as that value is left as typed.
+    static void SetEditValue(CommitLineEdit* edit, double value);
+    // Parses an edit's whole number; on a conversion error shows it and returns false.
+    bool ReadEditValue(CommitLineEdit* edit, std::int64_t* value);
+    void ReportError(const QString& text);
+    void UpdateSamplesPanel();
+    void SetThumb(double offset);
+    // The data source dialog; true when it was accepted.
+    bool ExecSourceDialog();
+    void ShowOptionPanels();
+
+    // Time page helpers (form1timepage.cpp).
+    void UpdateZoomLevelButton();
+    void ClearZoomStack();
+    void MergeTimeMarks();
+    void TransferTimeAnnotations();
+    void RememberShownYRanges();
+    void UpdateDigitalViewControls();
+
+    Options m_options;
+    bool m_startupSuppressed = true;
+    bool m_created = false;
+    bool m_shown = false;
+    bool m_destroyed = false;
+    bool m_plotting = false;
+    bool m_abortPlot = false;
+    bool m_inErrorBox = false;
+    bool m_inZoomUndo = false;
+    bool m_terminating = false;
+    bool m_printTime = false;
+    bool m_refreshPending = false;
+    int m_refreshHold = 0;
+    int m_remoteControlCount = 0;
+
+    // The view: annotation lists, zoom levels, the last plot.
+    std::array<std::vector<AnnotationInfo>, kAnnotationLists> m_annotations;
+    ZoomStack m_zoomStack;
+    std::vector<ChartRange> m_shownY;  // the amplitude chart's Y ranges after the last plot
+    TimePlotData m_plotData;
+    double m_timeExtent = 1;
+    SampleStatistics m_statistics;
+    // Measure clicks: the previous click on each chart and whether the next is a second.
+    double m_measureX = 0;
+    double m_measureY = 0;
+    double m_constellationMeasureX = 0;
+    double m_constellationMeasureY = 0;
+    bool m_measureToggle = false;
+
+    std::array<QWidget*, kPageCount> m_optionPanels{};
+    QWidget* m_preferencesWindow = nullptr;
+
+    QToolButton* m_sourceFormButton = nullptr;
+    QToolButton* m_leapFirst = nullptr;
+    QToolButton* m_leapBack = nullptr;
+    QToolButton* m_leapForward = nullptr;
+    QToolButton* m_leapLast = nullptr;
+    QToolButton* m_scalingButton = nullptr;
+    QToolButton* m_statisticsButton = nullptr;
+    QToolButton* m_propertiesButton = nullptr;
+    QToolButton* m_preferencesButton = nullptr;
+    QToolButton* m_refreshButton = nullptr;
+    QToolButton* m_timerUpdateButton = nullptr;
+    QToolButton* m_printButton = nullptr;
+    QToolButton* m_helpButton = nullptr;
+    QToolButton* m_aboutButton = nullptr;
+    QTabWidget* m_pageControl = nullptr;
+    std::array<QWidget*, kPageCount> m_sheets{};
+    TimePage* m_timePage = nullptr;
+    QWidget* m_statsPanel = nullptr;
+    StatsGrid* m_statsGrid = nullptr;
+    CommitLineEdit* m_current = nullptr;
+    CommitLineEdit* m_leap = nullptr;
+    CommitLineEdit* m_dataSpan = nullptr;
+    QLabel* m_dataSpanLabel = nullptr;
+    QComboBox* m_analyzeEdit = nullptr;
+    QLabel* m_hintPanel = nullptr;
+    QLabel* m_samplesPanel = nullptr;
+    QTimer* m_refreshTimer = nullptr;
+    QTimer* m_resizeTimer = nullptr;
+};
+
+}  // namespace korvane

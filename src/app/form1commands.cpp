@@ -1,0 +1,147 @@
+// The tool bar's commands and the analysed-channel list.
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/form1.h"
+#include "datasource/cordaleexception.h"
+#include "datasource/dataset.h"
+#include "settings/globals.h"
+#include "viewer/aboutboxform.h"
+#include "viewer/statsgrid.h"
+
+namespace korvane {
+
+void TForm1::AnalyzeEditClick() {
+    if (DataSet* dataSet = Globals::Instance().GetDataSet(); dataSet != nullptr) {
+        dataSet->SetChannel(m_analyzeEdit->currentIndex());
+    }
+    RefreshView();
+}
+
+void TForm1::ScalingButtonClick() {
+    Globals& settings = Globals::Instance();
+    settings.EnableScaling = m_scalingButton->isChecked();
+    try {
+        settings.ApplyScaling();
+    } catch (const CordaleException& error) {
+        ReportError(QString::fromStdString(error.what()));
+    }
+    // The page change ends in the refresh the new scaling needs.
+    FormPageControlChange();
+}
+
+void TForm1::StatisticsButtonClick() {
+    Globals& settings = Globals::Instance();
+    settings.Details = !settings.Details;
+    m_statisticsButton->setChecked(settings.Details);
+    m_statsPanel->setVisible(settings.Details);
+    RefreshView();
+}
+
+void TForm1::PropertiesButtonClick() {
+    Globals& settings = Globals::Instance();
+    settings.Properties = !settings.Properties;
+    m_propertiesButton->setChecked(settings.Properties);
+    FormPageControlChanging();
+    FormPageControlChange();
+}
+
+void TForm1::PreferencesButtonClick() {
+    SaveWindowPlacement();
+    Globals& settings = Globals::Instance();
+    settings.Preferences = !settings.Preferences;
+    m_preferencesButton->setChecked(settings.Preferences);
+    if (m_preferencesWindow != nullptr) {
+        m_preferencesWindow->setVisible(settings.Preferences);
+    }
+}
+
+void TForm1::RefreshButtonClick() {
+    RefreshView();
+}
+
+void TForm1::RefreshTimerTimer() {
+    RefreshView();
+}
+
+void TForm1::TimerUpdateButtonClick() {
+    m_refreshTimer->setInterval(RefreshIntervalMs(Globals::Instance().UpdateRate));
+    if (m_timerUpdateButton->isChecked()) {
+        m_refreshTimer->start();
+    } else {
+        m_refreshTimer->stop();
+    }
+}
+
+void TForm1::SourceFormButtonClick() {
+    if (m_plotting) {
+        // The dialog may replace the data set the plot is reading: stop the plot first
+        // and come back once it has returned.
+        m_abortPlot = true;
+        QTimer::singleShot(0, this, &TForm1::SourceFormButtonClick);
+        return;
+    }
+    m_refreshTimer->stop();
+    m_timerUpdateButton->setChecked(false);
+    Globals& settings = Globals::Instance();
+    try {
+        settings.WriteDescriptionFile();
+        settings.WriteUserStore();
+    } catch (const std::exception&) {
+        // Saving is a courtesy before the dialog changes things; the dialog still opens.
+    }
+    FormPageControlChanging();
+    repaint();
+    if (ExecSourceDialog()) {
+        ClearGraphAnnotations(true);
+        // The Frequency page's annotations and extents are reset here once it exists.
+        m_annotations[kAmplitudeMarks].clear();
+        m_annotations[kConstellationMarks].clear();
+    }
+    if (m_terminating) {
+        return;
+    }
+    RefreshBatch batch(*this);
+    UpdateSamplesPanel();
+    FillChannelList();
+    DataSet* dataSet = settings.GetDataSet();
+    m_scalingButton->setChecked(dataSet != nullptr && dataSet->GetScalingEnabled());
+    FormPageControlChange();
+}
+
+// The data source dialog is not in this build yet; until it is, a file chooser opens the
+// chosen recording with the current source kind.
+bool TForm1::ExecSourceDialog() {
+    Globals& settings = Globals::Instance();
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Select Data Source"), QString::fromStdString(settings.BddFileName),
+        tr("Recordings (*.bin *.bdd *.wav);;All files (*)"));
+    if (path.isEmpty()) {
+        return false;
+    }
+    try {
+        settings.OpenSource(path.toStdString(), settings.Source);
+    } catch (const CordaleException& error) {
+        ReportError(QString::fromStdString(error.what()));
+    }
+    return true;
+}
+
+void TForm1::PrintButtonClick() {
+    // Printing comes with the print comments window.
+}
+
+void TForm1::HelpButtonClick() {
+    // The manual comes with the help launcher.
+}
+
+void TForm1::AboutButtonClick() {
+    SaveWindowPlacement();
+    TAboutBoxForm about(this);
+    about.exec();
+}
+
+}  // namespace korvane

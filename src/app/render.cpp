@@ -1,0 +1,154 @@
+#include "app/render.h"
+
+#include <QTabWidget>
+
+#include <cstdio>
+
+#include "app/form1.h"
+#include "datasource/cordaleexception.h"
+#include "datasource/dataset.h"
+#include "settings/editvalue.h"
+#include "settings/globals.h"
+#include "viewer/chart/pesgraph.h"
+#include "viewer/timepage.h"
+
+namespace korvane {
+
+namespace {
+
+void Complain(const QString& text) {
+    std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
+}
+
+std::optional<qint64> ParseNumber(const QString& text, const char* name, QString* error) {
+    try {
+        return ParseEditValue(text.toStdString());
+    } catch (const ConversionError& conversion) {
+        *error =
+            QStringLiteral("%1: %2").arg(QLatin1String(name), QString::fromUtf8(conversion.what()));
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool IsRenderCommand(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("--render"));
+}
+
+std::optional<RenderRequest> ParseRenderArguments(const QStringList& arguments, QString* error) {
+    RenderRequest request;
+    bool havePage = false;
+    const auto value = [&](qsizetype& i, const char* option) -> std::optional<QString> {
+        if (i + 1 >= arguments.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(QLatin1String(option));
+            return std::nullopt;
+        }
+        return arguments[++i];
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--render")) {
+            const auto page = value(i, "--render");
+            if (!page) {
+                return std::nullopt;
+            }
+            request.page = *page;
+            havePage = true;
+        } else if (argument == QLatin1String("--out")) {
+            const auto out = value(i, "--out");
+            if (!out) {
+                return std::nullopt;
+            }
+            request.out = *out;
+        } else if (argument == QLatin1String("--offset") || argument == QLatin1String("--span")) {
+            const bool offset = argument == QLatin1String("--offset");
+            const auto text = value(i, offset ? "--offset" : "--span");
+            if (!text) {
+                return std::nullopt;
+            }
+            const auto number = ParseNumber(*text, offset ? "--offset" : "--span", error);
+            if (!number) {
+                return std::nullopt;
+            }
+            (offset ? request.offset : request.span) = *number;
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            *error = QStringLiteral("unknown option %1").arg(argument);
+            return std::nullopt;
+        } else if (request.path.isEmpty()) {
+            request.path = argument;
+        } else {
+            *error =
+                QStringLiteral("one recording at a time (%1 and %2)").arg(request.path, argument);
+            return std::nullopt;
+        }
+    }
+    if (!havePage || request.page != QLatin1String("time")) {
+        *error = QStringLiteral("the page to render is \"time\"");
+        return std::nullopt;
+    }
+    const QString lower = request.out.toLower();
+    if (!lower.endsWith(QLatin1String(".png")) && !lower.endsWith(QLatin1String(".pdf"))) {
+        *error = QStringLiteral("--out names a .png or .pdf file");
+        return std::nullopt;
+    }
+    if (request.path.isEmpty()) {
+        *error = QStringLiteral("no recording given");
+        return std::nullopt;
+    }
+    return request;
+}
+
+int RunRender(const RenderRequest& request) {
+    // The render reads the recording's description but changes neither it nor the
+    // person's own settings.
+    StartupOptions options;
+    options.Arguments = {request.path.toStdString()};
+    options.UseUserStore = false;
+    options.WriteDescriptionAtExit = false;
+    Globals::SetStartupOptions(options);
+    Globals& settings = Globals::Instance();
+    DataSet* dataSet = settings.GetDataSet();
+    if (dataSet != nullptr && !dataSet->GetEnabled()) {
+        try {
+            dataSet->SetEnabled(true);
+        } catch (const CordaleException& refused) {
+            Complain(QStringLiteral("cannot open %1: %2")
+                         .arg(request.path, QString::fromStdString(refused.what())));
+            Globals::Release();
+            return 1;
+        }
+    }
+    if (dataSet == nullptr || !dataSet->GetEnabled()) {
+        Complain(QStringLiteral("cannot open %1").arg(request.path));
+        Globals::Release();
+        return 1;
+    }
+    if (dataSet->SampleCount() == 0) {
+        Complain(QStringLiteral("%1 holds no samples").arg(request.path));
+        Globals::Release();
+        return 1;
+    }
+    if (request.offset) {
+        settings.CurrentOffset = static_cast<double>(*request.offset);
+    }
+    if (request.span) {
+        settings.DataSpan = static_cast<double>(*request.span);
+    }
+    settings.ActivePage = TForm1::kTimePage;
+    settings.ActiveTimePage = TimePage::kAmplitudePage;
+
+    bool written = false;
+    {
+        TForm1 form(nullptr, TForm1::Options{false});
+        form.FormShow();
+        written = form.Graph()->RenderToFile(request.out, request.width, request.height);
+    }
+    if (!written) {
+        Complain(QStringLiteral("cannot write %1").arg(request.out));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace korvane

@@ -1,0 +1,100 @@
+#pragma once
+// What the main window's tests share: a recording written to a private folder, the
+// settings opened on it without touching the person's own files, a scripted user (beeps,
+// keys, answers) and the window shown offscreen.
+
+#include <QApplication>
+#include <QTest>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/form1.h"
+#include "platform/userinterface.h"
+#include "settings/globals.h"
+#include "support/tempfolder.h"
+
+namespace korvane::test {
+
+class ScriptedUser : public UserInterface {
+public:
+    struct Message {
+        std::string text;
+        MessageButtons buttons;
+    };
+    MessageResult ShowMessage(const std::string& text, const std::string& /*caption*/,
+                              MessageIcon /*icon*/, MessageButtons buttons) override {
+        messages.push_back({text, buttons});
+        return answer;
+    }
+    bool IsShiftHeld() override { return false; }
+    bool IsCtrlHeld() override { return ctrlHeld; }
+    bool IsStopRequested() override { return ctrlHeld || stopRequested; }
+    void ProcessPendingEvents() override {}
+    void Beep() override { ++beeps; }
+
+    bool ctrlHeld = false;
+    bool stopRequested = false;
+    MessageResult answer = MessageResult::Ok;
+    int beeps = 0;
+    std::vector<Message> messages;
+};
+
+// value(frame, element): element c of frame (I and Q alternate for complex data).
+using FrameValue = std::function<int(int frame, int element)>;
+
+struct RecordingSpec {
+    int channels = 4;
+    int frames = 5000;
+    bool complex = false;
+    int bits = 16;
+    std::string extraData;  // more "Data" keys, one per line
+    FrameValue value = [](int frame, int element) { return (frame % 100) * 10 + element; };
+};
+
+// Writes NAME.bin (16-bit little-endian) and NAME.bdd; returns the .bin path.
+inline std::string WriteRecording(const TempFolder& folder, const RecordingSpec& spec,
+                                  const std::string& name = "rec") {
+    const int elements = spec.channels * (spec.complex ? 2 : 1);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(spec.frames) * elements * 2);
+    for (int f = 0; f < spec.frames; ++f) {
+        for (int e = 0; e < elements; ++e) {
+            const auto word =
+                static_cast<std::uint16_t>(static_cast<std::int16_t>(spec.value(f, e)));
+            bytes.push_back(static_cast<char>(word & 0xFF));
+            bytes.push_back(static_cast<char>(word >> 8));
+        }
+    }
+    const std::string bin = folder.Write(name + ".bin", bytes);
+    folder.Write(name + ".bdd",
+                 "[System]\nSource=0\n[Data]\nNumber of Channels=" + std::to_string(spec.channels) +
+                     "\nSignificant Bits=" + std::to_string(spec.bits) + "\nComplex=" +
+                     (spec.complex ? "1" : "0") + "\nSample Rate=1000\n" + spec.extraData);
+    return bin;
+}
+
+// Opens the settings on path as a start with that argument would, without the user
+// store unless asked.
+inline Globals& StartSettings(const std::string& path, bool userStore = false) {
+    Globals::Release();
+    StartupOptions options;
+    options.Arguments = {path};
+    options.UseUserStore = userStore;
+    Globals::SetStartupOptions(options);
+    return Globals::Instance();
+}
+
+inline std::unique_ptr<TForm1> ShowForm() {
+    auto form = std::make_unique<TForm1>();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) {
+        qWarning("main window not exposed");
+    }
+    return form;
+}
+
+}  // namespace korvane::test

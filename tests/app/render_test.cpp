@@ -1,0 +1,85 @@
+// The headless render of the korvane program, run as a process.
+#include <QImage>
+#include <QtTest>
+
+#include "app/render.h"
+#include "formfixture.h"
+#include "support/process.h"
+
+using namespace korvane;
+
+class RenderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writesAPngOfTheTimePage() {
+        test::TempFolder folder;
+        test::RecordingSpec spec;
+        spec.value = [](int frame, int element) {
+            return static_cast<int>(1000 * std::sin(frame * 0.05 * (element + 1)));
+        };
+        const std::string bin = test::WriteRecording(folder, spec);
+        const std::string description = test::TempFolder::Read(folder.File("rec.bdd"));
+        const std::string png = folder.File("time.png");
+        const auto result = test::RunProcess(
+            KORVANE_PROGRAM, {"--render", "time", "--out", png, "--span", "400", bin});
+        QCOMPARE(result.exitCode, 0);
+        QImage image(QString::fromStdString(png));
+        QCOMPARE(image.size(), QSize(1200, 700));
+        // Red (channel 0) is drawn somewhere.
+        bool red = false;
+        for (int y = 0; y < image.height() && !red; y += 2) {
+            for (int x = 0; x < image.width() && !red; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red = c.red() > 200 && c.green() < 80 && c.blue() < 80;
+            }
+        }
+        QVERIFY(red);
+        // Neither the description nor the settings were rewritten.
+        QCOMPARE(test::TempFolder::Read(folder.File("rec.bdd")), description);
+
+        const std::string pdf = folder.File("time.pdf");
+        QCOMPARE(
+            test::RunProcess(KORVANE_PROGRAM, {"--render", "time", "--out", pdf, bin}).exitCode, 0);
+        QVERIFY(test::TempFolder::Read(pdf).rfind("%PDF", 0) == 0);
+    }
+
+    void refusesWhatItCannotDo() {
+        test::TempFolder folder;
+        const auto missing = test::RunProcess(
+            KORVANE_PROGRAM,
+            {"--render", "time", "--out", folder.File("x.png"), folder.File("none.bin")});
+        QCOMPARE(missing.exitCode, 1);
+        QVERIFY(missing.err.find("korvane: cannot open") != std::string::npos);
+        QVERIFY(!QFile::exists(QString::fromStdString(folder.File("x.png"))));
+
+        struct Case {
+            QStringList arguments;
+            const char* error;
+        };
+        const Case cases[] = {
+            {{"--render", "frequency", "--out", "a.png", "p"}, "the page to render"},
+            {{"--render", "time", "--out", "a.jpg", "p"}, ".png or .pdf"},
+            {{"--render", "time", "--out", "a.png"}, "no recording"},
+            {{"--render", "time", "--out", "a.png", "--span", "x", "p"}, "not a valid integer"},
+            {{"--render", "time", "--out", "a.png", "--zoom", "p"}, "unknown option"},
+            {{"--render", "time", "--out"}, "needs a value"},
+        };
+        for (const Case& c : cases) {
+            QString error;
+            QVERIFY(!ParseRenderArguments(c.arguments, &error));
+            QVERIFY2(error.contains(c.error), qPrintable(error));
+        }
+        QString error;
+        const auto request = ParseRenderArguments(
+            {"--render", "time", "--out", "a.PDF", "--offset", "0x10", "--span", "300", "p.bin"},
+            &error);
+        QVERIFY(request);
+        QCOMPARE(*request->offset, 16);
+        QCOMPARE(*request->span, 300);
+        QCOMPARE(request->path, QString("p.bin"));
+    }
+};
+
+QTEST_MAIN(RenderTest)
+#include "render_test.moc"
