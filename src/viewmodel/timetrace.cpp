@@ -17,8 +17,10 @@ namespace {
 
 // How often a long pass lets the window breathe and asks whether to stop.
 constexpr auto kPollInterval = std::chrono::milliseconds(25);
-// Within one pair of a very large window the clock is looked at every this many samples.
-constexpr std::int64_t kSamplesPerClockCheck = 65536;
+// The clock is looked at after this many samples (well under a millisecond of reading).
+constexpr std::int64_t kSamplesPerClockCheck = 4096;
+// Samples are read in batches of this many values, then reduced together.
+constexpr std::int64_t kBatch = 256;
 // Constellation points whose I and Q are this close are not drawn.
 constexpr double kConstellationTolerance = 0.0001;
 
@@ -58,17 +60,25 @@ struct TraceJob {
     bool constellation = false;  // the magnitude trace also fills the constellation
 };
 
-// Paces the polls of a pass by the clock.
+// Paces the polls of a pass by the clock, looking at the clock only every few thousand
+// samples.
 class PollPacer {
 public:
     explicit PollPacer(const TimePlotPoll& poll) : m_poll(poll) {}
     // Always asks: the start of a trace.
     bool AskNow(std::int64_t index) {
         m_last = Clock::now();
+        m_sinceCheck = 0;
         return m_poll && m_poll(index);
     }
-    bool AskWhenDue(std::int64_t index) {
-        if (!m_poll || Clock::now() - m_last < kPollInterval) {
+    // Counts the samples read since the last call; asks once the interval has passed.
+    bool AskWhenDue(std::int64_t samplesRead, std::int64_t index) {
+        m_sinceCheck += samplesRead;
+        if (!m_poll || m_sinceCheck < kSamplesPerClockCheck) {
+            return false;
+        }
+        m_sinceCheck = 0;
+        if (Clock::now() - m_last < kPollInterval) {
             return false;
         }
         return AskNow(index);
@@ -77,6 +87,7 @@ public:
 private:
     const TimePlotPoll& m_poll;
     Clock::time_point m_last;
+    std::int64_t m_sinceCheck = 0;
 };
 
 // Keeps the two complex samples of a constellation trace: each pair, the pair counter
@@ -175,8 +186,7 @@ void TracePass::Fill(const TraceJob& job) {
     const std::int64_t channelBase =
         r.seams.headerBytes + r.seams.eventHeader + job.channel * r.seams.sampleBytes;
     const std::int64_t seamStep = ((r.seams.eventSize % seamSize) + seamSize) % seamSize;
-    std::int64_t seamRemainder = 0;
-    // The break is marked on the analysed channel only, and only where the window holds it.
+    // The break is marked on the analysed channel only.
     const bool breaks = job.drawn && job.channel == r.analysedChannel && r.breakIndex != 0;
 
     double* ys = m_data.y.data() + static_cast<std::size_t>(job.subset) * kTracePoints;
@@ -200,17 +210,14 @@ void TracePass::Fill(const TraceJob& job) {
     // small start would otherwise read one frame past the window (zeros at the end of
     // the set, or the next window's first frame in the statistics).
     std::int64_t budget = std::max<std::int64_t>(TruncateToInt64(r.span), r.span > 0 ? 1 : 0);
+    double values[kBatch];
 
     if (m_pacer.AskNow(index)) {
         m_data.stopped = true;
         return;
     }
     for (int k = 0; k < kTracePairs; ++k) {
-        if (k > 0 && m_pacer.AskWhenDue(index)) {
-            m_data.stopped = true;
-            break;
-        }
-        bool stopAfterPair = false;
+        bool stop = false;
         accumulator += samplesPerPair;
         std::int64_t count = 0;
         if (accumulator > 0) {
@@ -220,50 +227,54 @@ void TracePass::Fill(const TraceJob& job) {
             budget -= count;
         }
         const double pairX = x0 + 2.0 * k * step;
+        std::int64_t seamRemainder = 0;
         if (seams && count > 0) {
             const std::int64_t position = channelBase + (index + 1) * r.seams.eventSize;
             seamRemainder = ((position % seamSize) + seamSize) % seamSize;
         }
         while (count > 0) {
-            const std::int64_t chunk = std::min(count, kSamplesPerClockCheck);
-            count -= chunk;
-            for (std::int64_t n = 0; n < chunk; ++n) {
+            const std::int64_t batch = std::min(count, kBatch);
+            count -= batch;
+            for (std::int64_t n = 0; n < batch; ++n) {
                 const ComplexSample sample = m_dataSet.GetSample();
-                ++index;
-                const double v = ValueOf<Kind>(sample, bit, nullValue, unsignedValues);
-                if (statistics != nullptr) {
-                    statistics->Add(v);
-                }
-                if (!job.drawn) {
-                    continue;
-                }
-                if (seams) {
-                    if (seamRemainder == 0) {
-                        const std::int64_t position = channelBase + index * r.seams.eventSize;
-                        const std::int64_t number = position / seamSize;
-                        AddMark(number, " " + std::to_string(number), pairX, r.seamColor);
-                    }
-                    seamRemainder += seamStep;
-                    if (seamRemainder >= seamSize) {
-                        seamRemainder -= seamSize;
-                    }
-                }
-                if (breaks && k > 0 && index == r.breakIndex) {
-                    AddMark(index, " Break " + std::to_string(index), pairX, r.breakColor);
-                }
-                if (v < minimum) {
-                    minimum = v;
-                }
-                if (v > maximum) {
-                    maximum = v;
-                }
+                values[n] = ValueOf<Kind>(sample, bit, nullValue, unsignedValues);
                 if (job.constellation) {
                     keeper.Track(sample, unsignedValues);
                 }
             }
-            if (count > 0 && m_pacer.AskWhenDue(index)) {
-                // Finish this pair with what was read, then stop.
-                stopAfterPair = true;
+            if (statistics != nullptr) {
+                statistics->AddRange(values, static_cast<std::size_t>(batch));
+            }
+            if (job.drawn) {
+                if (seams || breaks) {
+                    for (std::int64_t n = 0; n < batch; ++n) {
+                        const std::int64_t at = index + 1 + n;
+                        if (seams) {
+                            if (seamRemainder == 0) {
+                                const std::int64_t number =
+                                    (channelBase + at * r.seams.eventSize) / seamSize;
+                                AddMark(number, " " + std::to_string(number), pairX, r.seamColor);
+                            }
+                            seamRemainder += seamStep;
+                            if (seamRemainder >= seamSize) {
+                                seamRemainder -= seamSize;
+                            }
+                        }
+                        if (breaks && k > 0 && at == r.breakIndex) {
+                            AddMark(at, " Break " + std::to_string(at), pairX, r.breakColor);
+                        }
+                    }
+                }
+                for (std::int64_t n = 0; n < batch; ++n) {
+                    const double v = values[n];
+                    minimum = v < minimum ? v : minimum;
+                    maximum = v > maximum ? v : maximum;
+                }
+            }
+            index += batch;
+            if (m_pacer.AskWhenDue(batch, index)) {
+                // The pair ends with what was read; the rest of the trace stays undrawn.
+                stop = true;
                 break;
             }
         }
@@ -294,7 +305,7 @@ void TracePass::Fill(const TraceJob& job) {
         if (job.constellation) {
             keeper.NextPair();
         }
-        if (stopAfterPair) {
+        if (stop) {
             m_data.stopped = true;
             break;
         }
