@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStatusTipEvent>
@@ -18,6 +17,7 @@
 #include "platform/userinterface.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
+#include "viewer/sourceform.h"
 #include "viewer/statsgrid.h"
 #include "viewer/timepage.h"
 #include "viewer/widgets/commitedit.h"
@@ -206,10 +206,12 @@ void TForm1::FormCreate() {
     m_refreshTimer->stop();
     setWindowTitle(QString::fromStdString(settings.Caption));
 
-    // Owned windows: the source dialog, then the frequency, time and text option panels,
-    // the preferences window and the print comments window come with their pages (see
+    // Owned windows: the source dialog; the frequency, time and text option panels, the
+    // preferences window and the print comments window come with their pages (see
     // SetOptionPanel and SetPreferencesWindow). The TCP server and the mail slot of remote
     // control start here too once they exist.
+    m_sourceForm = new TSourceForm(this);
+    connect(m_sourceForm, &TSourceForm::ExitRequested, this, &TForm1::SourceFormExitRequested);
 
     DataSet* dataSet = settings.GetDataSet();
     if (dataSet != nullptr) {

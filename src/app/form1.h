@@ -31,6 +31,7 @@ class Globals;
 class PESGraph;
 class StatsGrid;
 class TimePage;
+class TSourceForm;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -77,6 +78,7 @@ public:
     int RemoteControlCount() const { return m_remoteControlCount; }
     // Set when the person chose to leave the program from the source dialog.
     bool IsTerminating() const { return m_terminating; }
+    TSourceForm* SourceForm() const { return m_sourceForm; }
     // Statistics gathered by a page while it fetches values (the Text page).
     SampleStatistics& PageStatistics() { return m_statistics; }
 
@@ -211,6 +213,7 @@ private:
     void SetThumb(double offset);
     // The data source dialog; true when it was accepted.
     bool ExecSourceDialog();
+    void SourceFormExitRequested();
     void ShowOptionPanels();
 
     // Time page helpers (form1timepage.cpp).
@@ -250,6 +253,7 @@ private:
     double m_constellationMeasureY = 0;
     bool m_measureToggle = false;
 
+    TSourceForm* m_sourceForm = nullptr;
     std::array<QWidget*, kPageCount> m_optionPanels{};
     QWidget* m_preferencesWindow = nullptr;
 

@@ -1,7 +1,6 @@
 // The tool bar's commands and the analysed-channel list.
-#include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QToolButton>
 
@@ -10,6 +9,7 @@
 #include "datasource/dataset.h"
 #include "settings/globals.h"
 #include "viewer/aboutboxform.h"
+#include "viewer/sourceform.h"
 #include "viewer/statsgrid.h"
 
 namespace korvane {
@@ -112,22 +112,15 @@ void TForm1::SourceFormButtonClick() {
     FormPageControlChange();
 }
 
-// The data source dialog is not in this build yet; until it is, a file chooser opens the
-// chosen recording with the current source kind.
 bool TForm1::ExecSourceDialog() {
-    Globals& settings = Globals::Instance();
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("Select Data Source"), QString::fromStdString(settings.BddFileName),
-        tr("Recordings (*.bin *.bdd *.wav);;All files (*)"));
-    if (path.isEmpty()) {
-        return false;
-    }
-    try {
-        settings.OpenSource(path.toStdString(), settings.Source);
-    } catch (const CordaleException& error) {
-        ReportError(QString::fromStdString(error.what()));
-    }
-    return true;
+    return m_sourceForm != nullptr && m_sourceForm->exec() == QDialog::Accepted;
+}
+
+void TForm1::SourceFormExitRequested() {
+    // Exit in the source dialog ends the program; the dialog has already forgotten the
+    // user store.
+    m_terminating = true;
+    QCoreApplication::quit();
 }
 
 void TForm1::PrintButtonClick() {

@@ -16,6 +16,7 @@
 #include "formfixture.h"
 #include "viewer/annotationtextform.h"
 #include "viewer/chart/pesgraph.h"
+#include "viewer/sourceform.h"
 #include "viewer/statsgrid.h"
 #include "viewer/timepage.h"
 #include "viewer/widgets/commitedit.h"
@@ -457,6 +458,52 @@ private slots:
         QVERIFY(form.FormCloseQuery());
         QCOMPARE(m_user.messages.back().buttons, MessageButtons::YesNo);
         form.SetRemoteControlCount(0);
+    }
+
+    void theSourceDialogSwapsTheRecordingAndForgetsItsMarks() {
+        TForm1& form = Open({}, [](Globals& settings) {
+            settings.DataSpan = 1000;
+            settings.TimeGraph.CursorMode = 1;
+        });
+        RecordingSpec other;
+        other.channels = 2;
+        other.frames = 3000;
+        const std::string otherBin = test::WriteRecording(*m_folder, other, "other");
+        form.GraphGraphHotSpot(0.1, 50, 0);
+        form.TimerUpdateButton()->click();
+        QVERIFY(form.RefreshTimer()->isActive());
+
+        // Cancel keeps the recording and the marks.
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TSourceForm*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            dialog->FileCancelActionExecute();
+        });
+        form.SourceFormButtonClick();
+        QVERIFY(!form.RefreshTimer()->isActive());
+        QVERIFY(!form.TimerUpdateButton()->isChecked());
+        QCOMPARE(form.Graph()->GraphAnnotations().size(), std::size_t{1});
+        QCOMPARE(form.AnalyzeEdit()->count(), 4);
+
+        QTimer::singleShot(0, [otherBin] {
+            auto* dialog = qobject_cast<TSourceForm*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            dialog->SelectDataFile(QString::fromStdString(otherBin));
+            dialog->FileViewActionExecute();
+        });
+        form.SourceFormButtonClick();
+        QVERIFY(form.windowTitle().endsWith("other.bdd"));
+        QCOMPARE(form.StatusPanelText(1), QString("Samples: 3000"));
+        QCOMPARE(form.AnalyzeEdit()->count(), 2);
+        QCOMPARE(form.Graph()->Subsets(), 2);
+        QVERIFY(form.Graph()->GraphAnnotations().empty());
+        QVERIFY(form.AnnotationList(TForm1::kAmplitudeMarks).empty());
+
+        QTimer::singleShot(0, [] {
+            qobject_cast<TSourceForm*>(QApplication::activeModalWidget())->FileExitActionExecute();
+        });
+        form.SourceFormButtonClick();
+        QVERIFY(form.IsTerminating());
     }
 
     void theAutoRefreshTimerFollowsItsButtonAndTheUpdateRate() {
