@@ -223,6 +223,7 @@ private:
     void TransferTimeAnnotations();
     void RememberShownYRanges();
     void UpdateDigitalViewControls();
+    void DeferPlot();
 
     Options m_options;
     bool m_startupSuppressed = true;
@@ -231,6 +232,7 @@ private:
     bool m_destroyed = false;
     bool m_plotting = false;
     bool m_abortPlot = false;
+    bool m_replotPending = false;
     bool m_inErrorBox = false;
     bool m_inZoomUndo = false;
     bool m_terminating = false;

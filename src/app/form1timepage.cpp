@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <set>
@@ -56,6 +57,10 @@ void TForm1::GraphTabSheetShow() {
     if (dataSet == nullptr || m_startupSuppressed) {
         return;
     }
+    if (m_plotting) {
+        DeferPlot();
+        return;
+    }
     Globals& settings = Globals::Instance();
     m_timePage->ShowConstellationPage(dataSet->GetComplex());
     UpdateDigitalViewControls();
@@ -73,13 +78,31 @@ void TForm1::GraphTabSheetShow() {
     // The offset edit shows the window actually drawn.
     SetEditValue(m_current, settings.CurrentOffset);
     SetThumb(settings.CurrentOffset);
-    m_plotting = false;
     PlotTimeViews();
+}
+
+// A plot asked for while one is being built (from the events it lets through) makes the
+// running one obsolete: it stops, and the page is shown again from the new state once it
+// has returned. Starting a second pass inside the first would pull its arrays and its
+// data set position from under it.
+void TForm1::DeferPlot() {
+    m_abortPlot = true;
+    if (!m_replotPending) {
+        m_replotPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_replotPending = false;
+            RefreshView();
+        });
+    }
 }
 
 void TForm1::PlotTimeViews() {
     DataSet* dataSet = OpenDataSet();
-    if (dataSet == nullptr || m_plotting || m_startupSuppressed) {
+    if (dataSet == nullptr || m_startupSuppressed) {
+        return;
+    }
+    if (m_plotting) {
+        DeferPlot();
         return;
     }
     Globals& settings = Globals::Instance();

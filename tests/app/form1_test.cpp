@@ -445,6 +445,25 @@ private slots:
         QVERIFY(!SubsetUndrawn(*form.Graph(), 0));
     }
 
+    void aCommandDuringAPlotStopsItAndShowsTheNewWindowAfterwards() {
+        TForm1& form = Open({}, [](Globals& settings) {
+            settings.DataSpan = 1000;
+            settings.Leap = 500;
+        });
+        int plotsStarted = 0;
+        m_user.duringLongWork = [&] {
+            plotsStarted = form.IsPlotting() ? 1 : 0;
+            form.LeapForwardClick();
+        };
+        form.RefreshButtonClick();
+        QCOMPARE(plotsStarted, 1);
+        QVERIFY(!form.IsPlotting());
+        // The leap took effect after the interrupted plot, without a second pass inside it.
+        QTRY_COMPARE(form.Graph()->VisibleRangeX().min, 0.5);
+        QCOMPARE(Settings().CurrentOffset, 500.0);
+        QVERIFY(!SubsetUndrawn(*form.Graph(), 3));
+    }
+
     void closingUnderRemoteControlNeedsCtrlAndYes() {
         TForm1& form = Open();
         QVERIFY(form.FormCloseQuery());

@@ -33,9 +33,17 @@ public:
     bool IsShiftHeld() override { return false; }
     bool IsCtrlHeld() override { return ctrlHeld; }
     bool IsStopRequested() override { return ctrlHeld || stopRequested; }
-    void ProcessPendingEvents() override {}
+    void ProcessPendingEvents() override {
+        if (duringLongWork) {
+            // Once: what a person does while a plot lets events through.
+            auto work = std::move(duringLongWork);
+            duringLongWork = nullptr;
+            work();
+        }
+    }
     void Beep() override { ++beeps; }
 
+    std::function<void()> duringLongWork;
     bool ctrlHeld = false;
     bool stopRequested = false;
     MessageResult answer = MessageResult::Ok;
