@@ -60,6 +60,32 @@ struct TraceJob {
     bool constellation = false;  // the magnitude trace also fills the constellation
 };
 
+// minimum and maximum of values and the pair so far, NaNs left out. Four running pairs
+// keep the comparisons independent of each other, so they overlap.
+inline void ExtendRange(const double* values, std::int64_t n, double& minimum, double& maximum) {
+    double low[4] = {minimum, minimum, minimum, minimum};
+    double high[4] = {maximum, maximum, maximum, maximum};
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        for (int j = 0; j < 4; ++j) {
+            const double v = values[i + j];
+            low[j] = v < low[j] ? v : low[j];
+            high[j] = v > high[j] ? v : high[j];
+        }
+    }
+    for (; i < n; ++i) {
+        const double v = values[i];
+        low[0] = v < low[0] ? v : low[0];
+        high[0] = v > high[0] ? v : high[0];
+    }
+    for (int j = 1; j < 4; ++j) {
+        low[0] = low[j] < low[0] ? low[j] : low[0];
+        high[0] = high[j] > high[0] ? high[j] : high[0];
+    }
+    minimum = low[0];
+    maximum = high[0];
+}
+
 // Paces the polls of a pass by the clock, looking at the clock only every few thousand
 // samples.
 class PollPacer {
@@ -265,11 +291,7 @@ void TracePass::Fill(const TraceJob& job) {
                         }
                     }
                 }
-                for (std::int64_t n = 0; n < batch; ++n) {
-                    const double v = values[n];
-                    minimum = v < minimum ? v : minimum;
-                    maximum = v > maximum ? v : maximum;
-                }
+                ExtendRange(values, batch, minimum, maximum);
             }
             index += batch;
             if (m_pacer.AskWhenDue(batch, index)) {
