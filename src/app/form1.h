@@ -209,6 +209,11 @@ private:
     // Parses an edit's whole number; on a conversion error shows it and returns false.
     bool ReadEditValue(CommitLineEdit* edit, std::int64_t* value);
     void ReportError(const QString& text);
+    // Time chart clicks (form1timepage.cpp).
+    bool PlaceManualTimeAnnotation(std::vector<AnnotationInfo>& list, double x, double y,
+                                   int axis);
+    void AddTimeMeasureMark(std::vector<AnnotationInfo>& list, const std::string& text, double x,
+                            double y, int axis);
     void UpdateSamplesPanel();
     void SetThumb(double offset);
     // The data source dialog; true when it was accepted.

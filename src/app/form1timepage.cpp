@@ -219,19 +219,39 @@ void TForm1::TransferTimeAnnotations() {
 
 // ---- Hot spots ----------------------------------------------------------------------
 
+// With the manual-annotation button down, a click on either Time chart asks for a note
+// and places it; the button pops up again either way. False when the button is up.
+bool TForm1::PlaceManualTimeAnnotation(std::vector<AnnotationInfo>& list, double x, double y,
+                                       int axis) {
+    QToolButton* manual = m_timePage->ManualTimeAnnotationButton();
+    if (!manual->isChecked()) {
+        return false;
+    }
+    TAnnotationTextForm dialog(this, Text(DefaultAnnotationText(x, y)));
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    manual->setChecked(false);
+    if (accepted) {
+        list.emplace_back(dialog.Text().toStdString(), x, y, 0, PESGraph::kAnnotationText, axis);
+        PlotTimeViews();
+    }
+    return true;
+}
+
+// Measure clicks come in pairs: the first places a bare marker, the second carries the
+// distance to the first.
+void TForm1::AddTimeMeasureMark(std::vector<AnnotationInfo>& list, const std::string& text,
+                                double x, double y, int axis) {
+    list.emplace_back(m_measureToggle ? text : std::string(), x, y, 0, PESGraph::kAnnotationMeasure,
+                      axis);
+    m_measureToggle = !m_measureToggle;
+    Ui().Beep();
+    PlotTimeViews();
+}
+
 void TForm1::GraphGraphHotSpot(double x, double y, int axis) {
     Globals& settings = Globals::Instance();
-    QToolButton* manual = m_timePage->ManualTimeAnnotationButton();
     std::vector<AnnotationInfo>& list = m_annotations[kAmplitudeMarks];
-    if (manual->isChecked()) {
-        TAnnotationTextForm dialog(this, Text(DefaultAnnotationText(x, y)));
-        const bool accepted = dialog.exec() == QDialog::Accepted;
-        manual->setChecked(false);
-        if (accepted) {
-            list.emplace_back(dialog.Text().toStdString(), x, y, 0, PESGraph::kAnnotationText,
-                              axis);
-            PlotTimeViews();
-        }
+    if (PlaceManualTimeAnnotation(list, x, y, axis)) {
         return;
     }
     const double dx = std::fabs(x - m_measureX);
@@ -242,26 +262,13 @@ void TForm1::GraphGraphHotSpot(double x, double y, int axis) {
     const double rate = dataSet != nullptr ? dataSet->GetSampleRate() : 0;
     const std::string text =
         TimeMeasureText(dx, dy, TimeAxisInMilliseconds(settings, rate), ValueUnits(settings));
-    list.emplace_back(m_measureToggle ? text : std::string(), x, y, 0, PESGraph::kAnnotationMeasure,
-                      axis);
-    m_measureToggle = !m_measureToggle;
-    Ui().Beep();
-    PlotTimeViews();
+    AddTimeMeasureMark(list, text, x, y, axis);
 }
 
 void TForm1::ConstellationGraphGraphHotSpot(double x, double y, int axis) {
     Globals& settings = Globals::Instance();
-    QToolButton* manual = m_timePage->ManualTimeAnnotationButton();
     std::vector<AnnotationInfo>& list = m_annotations[kConstellationMarks];
-    if (manual->isChecked()) {
-        TAnnotationTextForm dialog(this, Text(DefaultAnnotationText(x, y)));
-        const bool accepted = dialog.exec() == QDialog::Accepted;
-        manual->setChecked(false);
-        if (accepted) {
-            list.emplace_back(dialog.Text().toStdString(), x, y, 0, PESGraph::kAnnotationText,
-                              axis);
-            PlotTimeViews();
-        }
+    if (PlaceManualTimeAnnotation(list, x, y, axis)) {
         return;
     }
     const double dI = std::fabs(x - m_constellationMeasureX);
@@ -269,11 +276,7 @@ void TForm1::ConstellationGraphGraphHotSpot(double x, double y, int axis) {
     m_constellationMeasureX = x;
     m_constellationMeasureY = y;
     const std::string text = ConstellationMeasureText(dI, dQ, ValueUnits(settings));
-    list.emplace_back(m_measureToggle ? text : std::string(), x, y, 0, PESGraph::kAnnotationMeasure,
-                      axis);
-    m_measureToggle = !m_measureToggle;
-    Ui().Beep();
-    PlotTimeViews();
+    AddTimeMeasureMark(list, text, x, y, axis);
 }
 
 // ---- Other Time page handlers -------------------------------------------------------
