@@ -333,6 +333,34 @@ private slots:
         QVERIFY(!form.FFTTabSheet()->ScrollBar()->isVisibleTo(&form));
     }
 
+    void theLargestSpectrumIsDrawnReducedAndKeptWhole() {
+        // 4,194,304 points: 2,097,152 bins, of which the chart draws what the pixels show.
+        RecordingSpec spec;
+        spec.channels = 1;
+        spec.frames = 1 << 21;
+        spec.value = [](int frame, int) {
+            return static_cast<int>(8000 * std::sin(2 * std::numbers::pi * frame / 64.0));
+        };
+        TForm1& form = Open(spec, [](Globals& settings) {
+            settings.FftGraph.Points = 15;
+            settings.FftGraph.CursorMode = 1;
+        });
+        PESGraph& graph = *form.FftGraph();
+        QCOMPARE(graph.Points(), 2097152);
+        QVERIFY2(graph.DrawnPointCount(0) < 20000,
+                 qPrintable(QString::number(graph.DrawnPointCount(0))));
+        const std::vector<double>& db = form.Analyser().RealViewDb();
+        QCOMPARE(graph.YData(0, 2097151), db[2097151]);
+        QCOMPARE(graph.YData(0, 65535), db[65535]);
+        // The fundamental's mark sits on the undecimated peak; a click maps to its bin.
+        const QStringList marks = AnnotationTexts(graph);
+        QVERIFY2(marks.filter(QRegularExpression("^15\\.6248 KHz")).size() == 1,
+                 qPrintable(marks.join('|')));
+        form.FftGraphHotSpot(15.625, -50, 0);
+        form.FftGraphHotSpot(16, -50, 0);
+        QCOMPARE(form.Analyser().Extent(0), 65536u);  // 15.625 / 500 x 2097152
+    }
+
     void theScrollBarMovesByLinesPagesAndTheThumb() {
         TForm1& form = Open(FourTones(), [](Globals& settings) {
             settings.FftGraph.Points = 3;  // 1024
