@@ -10,9 +10,6 @@
 
 namespace korvane {
 
-namespace {
-
-// Reads n samples of the current channel as complex samples (imaginary 0 for real data).
 void ReadComplexFrame(AdcStats& analyser, DataSet& data, std::uint32_t n) {
     const bool unsignedValues = data.GetPolarity() == PolarityType::Unsigned;
     for (std::uint32_t i = 0; i < n; ++i) {
@@ -21,8 +18,6 @@ void ReadComplexFrame(AdcStats& analyser, DataSet& data, std::uint32_t n) {
                                   sample.Q().GetDouble(unsignedValues));
     }
 }
-
-}  // namespace
 
 int FrequencyOptions::Order() const {
     return std::clamp(pointsIndex, kMinPointsIndex, kMaxPointsIndex) + kPointsIndexToOrder;

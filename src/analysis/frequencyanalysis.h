@@ -62,6 +62,10 @@ void LimitToData(FrequencyOptions& options, std::int64_t dataLength);
 // A stored extent (fraction of the Nyquist value) as a bin: fraction x half, truncated.
 std::uint32_t ExtentBin(double fraction, std::uint32_t half);
 
+// Reads n samples of the data set's current channel from its position into the analyser as
+// complex samples (imaginary part 0 for real data).
+void ReadComplexFrame(AdcStats& analyser, DataSet& data, std::uint32_t n);
+
 // Order, alpha, window, bits, harmonics, bins per harmonic, intermodulation mode, power
 // spectrum, keep DC, scale and offset 0.
 void ConfigureFrequencyAnalyser(AdcStats& analyser, const FrequencyOptions& options);

@@ -17,6 +17,7 @@
 #include "platform/userinterface.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
+#include "viewer/frequencypage.h"
 #include "viewer/sourceform.h"
 #include "viewer/statsgrid.h"
 #include "viewer/timepage.h"
@@ -212,6 +213,7 @@ void TForm1::FormCreate() {
     // control start here too once they exist.
     m_sourceForm = new TSourceForm(this);
     connect(m_sourceForm, &TSourceForm::ExitRequested, this, &TForm1::SourceFormExitRequested);
+    BuildFrequencyOptions();
 
     DataSet* dataSet = settings.GetDataSet();
     if (dataSet != nullptr) {
@@ -233,6 +235,8 @@ void TForm1::FormCreate() {
     m_pageControl->setCurrentIndex(std::clamp(settings.ActivePage, 0, kPageCount - 1));
     m_timePage->TimePageControl()->setCurrentIndex(
         std::clamp(settings.ActiveTimePage, 0, TimePage::kConstellationPage));
+    m_frequencyPage->FrequencyPageControl()->setCurrentIndex(
+        std::clamp(settings.ActiveFrequencyPage, 0, FrequencyPage::kComplexPage));
     m_timePage->DigitalViewButton()->setChecked(settings.EnableDigitalView);
     m_timePage->DigitalViewChannelEdit()->setText(QString::number(settings.DigitalViewChannel));
 }
@@ -315,7 +319,14 @@ void TForm1::FormDestroy() {
         SaveWindowPlacement();
         settings.ActivePage = m_pageControl->currentIndex();
         settings.ActiveTimePage = m_timePage->TimePageControl()->currentIndex();
-        // The mail slot closes here, and the owned windows go with this window.
+        settings.ActiveFrequencyPage = m_frequencyPage->FrequencyPageControl()->currentIndex();
+        // The option panels write their controls back before the settings are stored.
+        for (QWidget*& panel : m_optionPanels) {
+            delete panel;
+            panel = nullptr;
+        }
+        m_fftForm = nullptr;
+        // The mail slot closes here, and the other owned windows go with this window.
         Globals::Release();
     }
 }
@@ -342,8 +353,14 @@ void TForm1::RefreshView() {
         case kTimePage:
             GraphTabSheetShow();
             break;
-        // The Frequency, Text and Summary pages show themselves here once they exist; the
-        // Server page has nothing to refresh.
+        case kFrequencyPage:
+            FFTTabSheetShow();
+            break;
+        case kSummaryPage:
+            AnalysisTabSheetShow();
+            break;
+        // The Text page shows itself here once it exists; the Server page has nothing to
+        // refresh.
         default:
             break;
     }

@@ -8,11 +8,14 @@
 #include <QMainWindow>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
+#include "analysis/adcstats.h"
 #include "analysis/samplestatistics.h"
 #include "settings/annotationinfo.h"
 #include "viewer/chart/chartitems.h"
+#include "viewmodel/frequencyview.h"
 #include "viewmodel/timetrace.h"
 #include "viewmodel/viewstate.h"
 
@@ -25,12 +28,15 @@ class QToolButton;
 
 namespace korvane {
 
+class AnalysisGrid;
 class CommitLineEdit;
 class DataSet;
+class FrequencyPage;
 class Globals;
 class PESGraph;
 class StatsGrid;
 class TimePage;
+class TFFTForm;
 class TSourceForm;
 
 class TForm1 : public QMainWindow {
@@ -44,6 +50,13 @@ public:
     static constexpr int kAmplitudeMarks = 0;
     static constexpr int kBreakAndSeamMarks = 1;
     static constexpr int kConstellationMarks = 2;
+    // The Frequency page's: automatic marks, manual notes and exclusion marks of the real
+    // graph, automatic marks and manual notes of the two-sided graph.
+    static constexpr int kFftAutoMarks = 3;
+    static constexpr int kFftManualMarks = 4;
+    static constexpr int kFftExclusionMarks = 5;
+    static constexpr int kCfftAutoMarks = 6;
+    static constexpr int kCfftManualMarks = 7;
     static constexpr int kAnnotationLists = 8;
 
     struct Options {
@@ -89,6 +102,37 @@ public:
     void ClearGraphAnnotations(bool alsoBreaksAndSeams = false);
     // The X extent of the whole data set in the amplitude chart's units (last plot).
     double TimeExtent() const { return m_timeExtent; }
+
+    // ---- The Frequency page (form1frequencypage.cpp) ----
+    // Shown: the quality table's header, the click state reset, the options panel
+    // reloaded, the scroll thumb placed, then a refresh.
+    void FFTTabSheetShow();
+    // The page's refresh: graph set-up, the analysis of every enabled channel, the graphs,
+    // the quality table and the marks. Clicks, scrolls and the splitter refresh this way,
+    // which keeps a first click waiting for its second.
+    void RefreshFrequencyView();
+    void FftGraphHotSpot(double x, double y, int axis);
+    void CfftGraphHotSpot(double x, double y, int axis);
+    // "Clear manual exclusions": notes of both graphs, exclusion marks and ranges.
+    void ClearFftManualAnnotationsClick();
+    void FftScrollBarScroll(ScrollCode code, int position);
+    void FftMultiAxesScrollBarChange();
+    // A new recording: marks, notes, exclusion ranges and stored extents are forgotten.
+    void ResetFrequencyView();
+    // While on, the real graph shows the quality table (printing, the headless render).
+    void SetPrintFrequency(bool on) { m_printFrequency = on; }
+    FrequencyPage* FFTTabSheet() const { return m_frequencyPage; }
+    PESGraph* FftGraph() const;
+    PESGraph* CfftGraph() const;
+    TFFTForm* FFTForm() const { return m_fftForm; }
+    // The analyser of the Frequency and Summary pages.
+    AdcStats& Analyser() { return m_analyser; }
+    const FrequencyAxis& FftAxis() const { return m_fftAxis; }
+    const SpectrumClickState& FftClicks() const { return m_fftClicks; }
+
+    // ---- The Summary page (form1summarypage.cpp) ----
+    void AnalysisTabSheetShow();
+    AnalysisGrid* SummaryGrid() const { return m_analysisGrid; }
 
     // ---- The statistics strip ----
     void ClearStatsGrid();
@@ -230,6 +274,20 @@ private:
     void UpdateDigitalViewControls();
     void DeferPlot();
 
+    // Frequency and Summary pages (form1frequencypage.cpp, form1summarypage.cpp).
+    void BuildFrequencyPage();
+    void BuildFrequencyOptions();
+    void BuildSummaryPage();
+    void WriteQualityHeader();
+    void SetupFrequencyGraphs(int channels, bool complex, std::uint32_t points);
+    void UpdateFrequencyScrollBar(int average, std::uint32_t points, std::int64_t length);
+    void DrawFrequencyGraphs();
+    void TransferFrequencyAnnotations();
+    void PrepareFrequencyTable();
+    SpectrumClickContext FrequencyClickContext() const;
+    // The note dialog at a click; true when a note was added to `list`.
+    bool AddFrequencyNote(double x, double y, int axis, int list);
+
     Options m_options;
     bool m_startupSuppressed = true;
     bool m_created = false;
@@ -260,7 +318,18 @@ private:
     double m_constellationMeasureY = 0;
     bool m_measureToggle = false;
 
+    // The Frequency and Summary pages' analyser and view.
+    AdcStats m_analyser;
+    bool m_analyserConfigured = false;
+    SpectrumGraphData m_spectrum;
+    SpectrumClickState m_fftClicks;
+    FrequencyAxis m_fftAxis;
+    bool m_printFrequency = false;
+
     TSourceForm* m_sourceForm = nullptr;
+    TFFTForm* m_fftForm = nullptr;
+    FrequencyPage* m_frequencyPage = nullptr;
+    AnalysisGrid* m_analysisGrid = nullptr;
     std::array<QWidget*, kPageCount> m_optionPanels{};
     QWidget* m_preferencesWindow = nullptr;
 

@@ -97,7 +97,7 @@ void TForm1::SourceFormButtonClick() {
     repaint();
     if (ExecSourceDialog()) {
         ClearGraphAnnotations(true);
-        // The Frequency page's annotations and extents are reset here once it exists.
+        ResetFrequencyView();
         m_annotations[kAmplitudeMarks].clear();
         m_annotations[kConstellationMarks].clear();
     }

@@ -13,6 +13,7 @@
 
 #include "app/form1.h"
 #include "viewer/chart/pesgraph.h"
+#include "viewer/scrollaction.h"
 #include "viewer/statsgrid.h"
 #include "viewer/timepage.h"
 #include "viewer/widgets/commitedit.h"
@@ -120,6 +121,8 @@ void TForm1::BuildPages() {
         m_pageControl->addTab(sheet, tr(caption));
     }
     ConnectTimePage();
+    BuildFrequencyPage();
+    BuildSummaryPage();
 }
 
 void TForm1::ConnectTimePage() {
@@ -152,33 +155,9 @@ void TForm1::ConnectTimePage() {
 
     QScrollBar* bar = page->GraphScrollBar();
     connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
-        ScrollCode code = ScrollCode::Position;
-        switch (action) {
-            case QAbstractSlider::SliderSingleStepSub:
-                code = ScrollCode::LineUp;
-                break;
-            case QAbstractSlider::SliderSingleStepAdd:
-                code = ScrollCode::LineDown;
-                break;
-            case QAbstractSlider::SliderPageStepSub:
-                code = ScrollCode::PageUp;
-                break;
-            case QAbstractSlider::SliderPageStepAdd:
-                code = ScrollCode::PageDown;
-                break;
-            case QAbstractSlider::SliderToMinimum:
-                code = ScrollCode::Top;
-                break;
-            case QAbstractSlider::SliderToMaximum:
-                code = ScrollCode::Bottom;
-                break;
-            case QAbstractSlider::SliderMove:
-                code = ScrollCode::Track;
-                break;
-            default:
-                return;
+        if (const auto code = ScrollCodeOfAction(action)) {
+            GraphScrollBarScroll(*code, bar->sliderPosition());
         }
-        GraphScrollBarScroll(code, bar->sliderPosition());
     });
     connect(bar, &QScrollBar::sliderReleased, this,
             [this, bar] { GraphScrollBarScroll(ScrollCode::EndScroll, bar->sliderPosition()); });

@@ -1,5 +1,6 @@
 #include "app/korvaneapplication.h"
 
+#include <clocale>
 #include <exception>
 
 #include "platform/userinterface.h"
@@ -10,6 +11,9 @@ KorvaneApplication::KorvaneApplication(int& argc, char** argv) : QApplication(ar
     setApplicationName(QStringLiteral("Korvane"));
     setOrganizationName(QStringLiteral("Zentarel"));
     setApplicationVersion(QStringLiteral(KORVANE_VERSION));
+    // Qt has taken the user's locale for the C library; the tables' C formats ("%5.1f",
+    // "% 1.7e") must keep writing a decimal point, as korvane-cli does.
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 bool KorvaneApplication::notify(QObject* receiver, QEvent* event) {

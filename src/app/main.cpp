@@ -66,8 +66,8 @@ int main(int argc, char* argv[]) {
         const auto request = korvane::ParseRenderArguments(arguments, &error);
         if (!request) {
             std::fprintf(stderr,
-                         "korvane: %s\nusage: korvane --render time --out FILE.png|FILE.pdf "
-                         "[--offset K] [--span N] PATH\n",
+                         "korvane: %s\nusage: korvane --render time|frequency|summary "
+                         "--out FILE.png|FILE.pdf [--offset K] [--span N] PATH\n",
                          error.toLocal8Bit().constData());
             return 2;
         }

@@ -1,5 +1,9 @@
 #include "app/render.h"
 
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -9,12 +13,16 @@
 #include "datasource/dataset.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
+#include "viewer/analysisgrid.h"
 #include "viewer/chart/pesgraph.h"
+#include "viewer/frequencypage.h"
 #include "viewer/timepage.h"
 
 namespace korvane {
 
 namespace {
+
+constexpr int kGridMargin = 8;
 
 void Complain(const QString& text) {
     std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
@@ -28,6 +36,38 @@ std::optional<qint64> ParseNumber(const QString& text, const char* name, QString
             QStringLiteral("%1: %2").arg(QLatin1String(name), QString::fromUtf8(conversion.what()));
         return std::nullopt;
     }
+}
+
+const QStringList kRenderPages = {QStringLiteral("time"), QStringLiteral("frequency"),
+                                  QStringLiteral("summary")};
+
+// The Summary grid as a picture of all its cells, PNG or PDF.
+bool RenderGridToFile(const AnalysisGrid& grid, const QString& path) {
+    const QSize size = grid.ContentSize() + QSize(2 * kGridMargin, 2 * kGridMargin);
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        QPdfWriter writer(path);
+        writer.setResolution(96);
+        writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            return false;
+        }
+        // The page is in points at 72 per inch; the grid was laid out at 96 dots per inch.
+        painter.scale(writer.width() / static_cast<double>(size.width()),
+                      writer.height() / static_cast<double>(size.height()));
+        painter.translate(kGridMargin, kGridMargin);
+        grid.PaintCells(painter);
+        return painter.end();
+    }
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.translate(kGridMargin, kGridMargin);
+        grid.PaintCells(painter);
+    }
+    return image.save(path, "PNG");
 }
 
 }  // namespace
@@ -83,8 +123,8 @@ std::optional<RenderRequest> ParseRenderArguments(const QStringList& arguments, 
             return std::nullopt;
         }
     }
-    if (!havePage || request.page != QLatin1String("time")) {
-        *error = QStringLiteral("the page to render is \"time\"");
+    if (!havePage || !kRenderPages.contains(request.page)) {
+        *error = QStringLiteral("the page to render is \"time\", \"frequency\" or \"summary\"");
         return std::nullopt;
     }
     const QString lower = request.out.toLower();
@@ -135,11 +175,27 @@ int RunRender(const RenderRequest& request) {
     if (request.span) {
         settings.DataSpan = static_cast<double>(*request.span);
     }
-    settings.ActivePage = TForm1::kTimePage;
     settings.ActiveTimePage = TimePage::kAmplitudePage;
+    settings.ActiveFrequencyPage = FrequencyPage::kRealPage;
+    // Only the charts are drawn: the option panels stay closed.
+    settings.Properties = false;
 
     bool written = false;
-    {
+    if (request.page == QLatin1String("frequency")) {
+        settings.ActivePage = TForm1::kFrequencyPage;
+        // The quality figures travel with the chart, as on a printed one.
+        settings.Details = true;
+        TForm1 form(nullptr, TForm1::Options{false});
+        form.SetPrintFrequency(true);
+        form.FormShow();
+        written = form.FftGraph()->RenderToFile(request.out, request.width, request.height);
+    } else if (request.page == QLatin1String("summary")) {
+        settings.ActivePage = TForm1::kSummaryPage;
+        TForm1 form(nullptr, TForm1::Options{false});
+        form.FormShow();
+        written = RenderGridToFile(*form.SummaryGrid(), request.out);
+    } else {
+        settings.ActivePage = TForm1::kTimePage;
         TForm1 form(nullptr, TForm1::Options{false});
         form.FormShow();
         written = form.Graph()->RenderToFile(request.out, request.width, request.height);

@@ -21,8 +21,8 @@ struct RenderRequest {
 
 // Whether the arguments (after the program name) ask for a render.
 bool IsRenderCommand(const QStringList& arguments);
-// "--render time --out FILE.png|FILE.pdf [--offset K] [--span N] PATH"; nullopt with
-// *error set when the arguments are not that.
+// "--render time|frequency|summary --out FILE.png|FILE.pdf [--offset K] [--span N] PATH";
+// nullopt with *error set when the arguments are not that.
 std::optional<RenderRequest> ParseRenderArguments(const QStringList& arguments, QString* error);
 // Opens the recording, lays the page out as the window would and writes the file. The
 // exit code: 0 written, 1 the recording or the file failed.

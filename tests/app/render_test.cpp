@@ -44,6 +44,45 @@ private slots:
         QVERIFY(test::TempFolder::Read(pdf).rfind("%PDF", 0) == 0);
     }
 
+    void writesTheFrequencyAndSummaryPages() {
+        test::TempFolder folder;
+        test::RecordingSpec spec;
+        spec.value = [](int frame, int element) {
+            return static_cast<int>(8000 * std::sin(frame * 0.1 * (element + 1)));
+        };
+        const std::string bin = test::WriteRecording(folder, spec);
+        const std::string png = folder.File("frequency.png");
+        const auto frequency =
+            test::RunProcess(KORVANE_PROGRAM, {"--render", "frequency", "--out", png, bin});
+        QCOMPARE(frequency.exitCode, 0);
+        QImage image(QString::fromStdString(png));
+        QCOMPARE(image.size(), QSize(1200, 700));
+        // Channel 1 (blue) drawn, and the quality table (black text on white) above it.
+        int blue = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                blue += c.blue() > 200 && c.red() < 80 && c.green() < 80 ? 1 : 0;
+            }
+        }
+        QVERIFY(blue > 50);
+
+        const std::string summary = folder.File("summary.png");
+        QCOMPARE(test::RunProcess(KORVANE_PROGRAM, {"--render", "summary", "--out", summary, bin})
+                     .exitCode,
+                 0);
+        // A caption column and four channel columns of 110 pixels, 13 rows.
+        const QImage grid(QString::fromStdString(summary));
+        QVERIFY2(grid.width() >= 5 * 110 && grid.width() < 5 * 110 + 40,
+                 qPrintable(QString::number(grid.width())));
+        QVERIFY(grid.height() > 13 * 12);
+        const std::string pdf = folder.File("summary.pdf");
+        QCOMPARE(
+            test::RunProcess(KORVANE_PROGRAM, {"--render", "summary", "--out", pdf, bin}).exitCode,
+            0);
+        QVERIFY(test::TempFolder::Read(pdf).rfind("%PDF", 0) == 0);
+    }
+
     void refusesWhatItCannotDo() {
         test::TempFolder folder;
         const auto missing = test::RunProcess(
@@ -58,7 +97,7 @@ private slots:
             const char* error;
         };
         const Case cases[] = {
-            {{"--render", "frequency", "--out", "a.png", "p"}, "the page to render"},
+            {{"--render", "spectrum", "--out", "a.png", "p"}, "the page to render"},
             {{"--render", "time", "--out", "a.jpg", "p"}, ".png or .pdf"},
             {{"--render", "time", "--out", "a.png"}, "no recording"},
             {{"--render", "time", "--out", "a.png", "--span", "x", "p"}, "not a valid integer"},
