@@ -49,7 +49,7 @@ public:
     std::size_t WorkBufferSize() const { return 0; }
 
     // Destroys every cached plan; only for measuring plan creation, and only while no
-    // specification is alive (they point into the cache).
+    // FftSpecification object is alive (they point into the cache).
     static void ClearPlanCache();
     // Plans created since start-up (cache misses).
     static std::uint64_t PlansCreated();

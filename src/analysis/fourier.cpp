@@ -67,7 +67,7 @@ void Fourier::Prepare() {
     dsp::ZeroComplex(IppComplexDG(m_complexSum).At(0), m_points);
     dsp::Zero(IppFloatDG(m_magnitudeSum).At(0), m_points);
     m_averagedCount = 0;
-    // Normalisations other than 0, 1 and 2 create no specification; Transform then fails.
+    // Normalisations other than 0, 1 and 2 prepare no transform; Transform then fails.
     m_specification.Create(m_order, m_normalisation);
 }
 

@@ -279,11 +279,11 @@ TEST(AdcStatsMetrics, NoiseLeavesOutOverlappingRangesOnce) {
     Configure(a);
     a.SetHarmonics(3);
     a.SetBinsPerHarmonic(3);
-    const FrameSpec spec{kOrder, {{301, 12000.0}, {602, 60.0, 0.2}, {903, 20.0, 0.7}}, 0.0, 3.0};
+    const FrameSpec frame{kOrder, {{301, 12000.0}, {602, 60.0, 0.2}, {903, 20.0, 0.7}}, 0.0, 3.0};
     a.AddExclusionRange(590, 610);  // around the 2nd harmonic's band
     a.AddExclusionRange(600, 640);  // overlapping the first
     a.AddExclusionRange(1500, 1502);
-    Analyse(a, Synthesize(spec));
+    Analyse(a, Synthesize(frame));
     ASSERT_GT(a.Sinad(), 0.0);
 
     const auto left = [&a](std::int64_t b) {

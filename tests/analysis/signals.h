@@ -26,21 +26,21 @@ struct FrameSpec {
     unsigned seed = 1;
 };
 
-inline std::vector<double> Synthesize(const FrameSpec& spec) {
-    const std::size_t n = std::size_t{1} << spec.order;
-    std::mt19937 random(spec.seed);
-    std::normal_distribution<double> noise(0.0, spec.noiseRms > 0 ? spec.noiseRms : 1.0);
+inline std::vector<double> Synthesize(const FrameSpec& frame) {
+    const std::size_t n = std::size_t{1} << frame.order;
+    std::mt19937 random(frame.seed);
+    std::normal_distribution<double> noise(0.0, frame.noiseRms > 0 ? frame.noiseRms : 1.0);
     std::vector<double> x(n);
     for (std::size_t i = 0; i < n; ++i) {
-        double v = spec.dc;
-        for (const Component& c : spec.tones) {
+        double v = frame.dc;
+        for (const Component& c : frame.tones) {
             v += c.amplitude *
                  std::cos(2.0 * std::numbers::pi * c.bin * double(i) / double(n) + c.phase);
         }
-        if (spec.noiseRms > 0) {
+        if (frame.noiseRms > 0) {
             v += noise(random);
         }
-        x[i] = spec.quantise ? std::round(v) : v;
+        x[i] = frame.quantise ? std::round(v) : v;
     }
     return x;
 }

@@ -71,8 +71,8 @@ private:
     std::unique_ptr<TForm1> m_form;
 
     // Opens the window on a recording; adjust sets up the settings before it is built.
-    TForm1& Open(const RecordingSpec& spec = {}, const std::function<void(Globals&)>& adjust = {}) {
-        Globals& settings = test::StartSettings(test::WriteRecording(*m_folder, spec));
+    TForm1& Open(const RecordingSpec& layout = {}, const std::function<void(Globals&)>& adjust = {}) {
+        Globals& settings = test::StartSettings(test::WriteRecording(*m_folder, layout));
         if (adjust) {
             adjust(settings);
         }
@@ -224,10 +224,10 @@ private slots:
     }
 
     void aSpanBelowAThousandRepeatsValues() {
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.value = [](int frame, int) { return frame; };
-        TForm1& form = Open(spec, [](Globals& settings) { settings.DataSpan = 500; });
+        RecordingSpec layout;
+        layout.channels = 1;
+        layout.value = [](int frame, int) { return frame; };
+        TForm1& form = Open(layout, [](Globals& settings) { settings.DataSpan = 500; });
         const PESGraph& graph = *form.Graph();
         // Half a frame per pair: every other pair shows the previous frame again.
         QCOMPARE(Y(graph, 0, 3), 1.0);
@@ -313,9 +313,9 @@ private slots:
     }
 
     void bitViewDrawsBitsInTheLineColoursAfterTheChannels() {
-        RecordingSpec spec;
-        spec.bits = 12;
-        TForm1& form = Open(spec, [](Globals& settings) {
+        RecordingSpec layout;
+        layout.bits = 12;
+        TForm1& form = Open(layout, [](Globals& settings) {
             settings.DataSpan = 1000;
             settings.EnableDigitalView = true;
             settings.DigitalViewChannel = 1;
@@ -339,17 +339,17 @@ private slots:
     }
 
     void complexDataHasAPhaseAxisAndAConstellationWithoutTheDiagonal() {
-        RecordingSpec spec;
-        spec.channels = 2;
-        spec.complex = true;
+        RecordingSpec layout;
+        layout.channels = 2;
+        layout.complex = true;
         // Channel 0: I = Q on even frames (never drawn), (3, 4) on odd ones.
-        spec.value = [](int frame, int element) {
+        layout.value = [](int frame, int element) {
             if (element >= 2) {
                 return 100 + element;
             }
             return frame % 2 == 0 ? 7 : (element == 0 ? 3 : 4);
         };
-        TForm1& form = Open(spec, [](Globals& settings) { settings.DataSpan = 1000; });
+        TForm1& form = Open(layout, [](Globals& settings) { settings.DataSpan = 1000; });
         QCOMPARE(form.Graph()->Subsets(), 4);
         QCOMPARE(form.Graph()->YAxisLabel(1), QString("Phase (deg)"));
         QVERIFY(

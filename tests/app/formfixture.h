@@ -64,24 +64,24 @@ struct RecordingSpec {
 };
 
 // Writes NAME.bin (16-bit little-endian) and NAME.bdd; returns the .bin path.
-inline std::string WriteRecording(const TempFolder& folder, const RecordingSpec& spec,
+inline std::string WriteRecording(const TempFolder& folder, const RecordingSpec& layout,
                                   const std::string& name = "rec") {
-    const int elements = spec.channels * (spec.complex ? 2 : 1);
+    const int elements = layout.channels * (layout.complex ? 2 : 1);
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(spec.frames) * elements * 2);
-    for (int f = 0; f < spec.frames; ++f) {
+    bytes.reserve(static_cast<std::size_t>(layout.frames) * elements * 2);
+    for (int f = 0; f < layout.frames; ++f) {
         for (int e = 0; e < elements; ++e) {
             const auto word =
-                static_cast<std::uint16_t>(static_cast<std::int16_t>(spec.value(f, e)));
+                static_cast<std::uint16_t>(static_cast<std::int16_t>(layout.value(f, e)));
             bytes.push_back(static_cast<char>(word & 0xFF));
             bytes.push_back(static_cast<char>(word >> 8));
         }
     }
     const std::string bin = folder.Write(name + ".bin", bytes);
     folder.Write(name + ".bdd",
-                 "[System]\nSource=0\n[Data]\nNumber of Channels=" + std::to_string(spec.channels) +
-                     "\nSignificant Bits=" + std::to_string(spec.bits) + "\nComplex=" +
-                     (spec.complex ? "1" : "0") + "\nSample Rate=1000\n" + spec.extraData);
+                 "[System]\nSource=0\n[Data]\nNumber of Channels=" + std::to_string(layout.channels) +
+                     "\nSignificant Bits=" + std::to_string(layout.bits) + "\nComplex=" +
+                     (layout.complex ? "1" : "0") + "\nSample Rate=1000\n" + layout.extraData);
     return bin;
 }
 

@@ -47,9 +47,9 @@ int Tone(int frame, double cycles, double amplitude, double spur = 0) {
 }
 
 RecordingSpec FourTones() {
-    RecordingSpec spec;
-    spec.value = [](int frame, int element) { return Tone(frame, 97 + 50 * element, 12000); };
-    return spec;
+    RecordingSpec layout;
+    layout.value = [](int frame, int element) { return Tone(frame, 97 + 50 * element, 12000); };
+    return layout;
 }
 
 bool SubsetUndrawn(const PESGraph& chart, int subset) {
@@ -103,9 +103,9 @@ private:
     std::unique_ptr<TForm1> m_form;
 
     // Opens the window on the Frequency page (or another) of a recording.
-    TForm1& Open(const RecordingSpec& spec, const std::function<void(Globals&)>& adjust = {},
+    TForm1& Open(const RecordingSpec& layout, const std::function<void(Globals&)>& adjust = {},
                  int page = TForm1::kFrequencyPage) {
-        Globals& settings = test::StartSettings(test::WriteRecording(*m_folder, spec));
+        Globals& settings = test::StartSettings(test::WriteRecording(*m_folder, layout));
         settings.ActivePage = page;
         if (adjust) {
             adjust(settings);
@@ -177,14 +177,14 @@ private slots:
     void threeAveragesShowTheMeanOfFramesHalfAFrameApart() {
         // One channel of constant steps 64 frames long from offset 64: the DC level of a
         // 128-point frame is the mean of its two steps.
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.frames = 1000;
-        spec.value = [](int frame, int) {
+        RecordingSpec layout;
+        layout.channels = 1;
+        layout.frames = 1000;
+        layout.value = [](int frame, int) {
             const int levels[] = {0, 100, 200, 400, 800};
             return frame < 320 ? levels[frame / 64] : 1600;
         };
-        TForm1& form = Open(spec, [](Globals& settings) {
+        TForm1& form = Open(layout, [](Globals& settings) {
             settings.FftGraph.Points = 0;  // 128
             settings.FftGraph.Window = 0;  // none
             settings.CurrentOffset = 64;
@@ -230,10 +230,10 @@ private slots:
     }
 
     void anExclusionRangeChangesTheFiguresUntilCleared() {
-        RecordingSpec spec = FourTones();
-        spec.channels = 1;
-        spec.value = [](int frame, int) { return Tone(frame, 97, 12000, 30); };
-        TForm1& form = Open(spec, [](Globals& settings) {
+        RecordingSpec layout = FourTones();
+        layout.channels = 1;
+        layout.value = [](int frame, int) { return Tone(frame, 97, 12000, 30); };
+        TForm1& form = Open(layout, [](Globals& settings) {
             settings.FftGraph.CursorMode = 1;
             settings.SeamColor = 0x00FF00;
         });
@@ -268,14 +268,14 @@ private slots:
     }
 
     void notesGoToTheClickedGraphAndLeaveTheClickState() {
-        RecordingSpec spec;
-        spec.channels = 2;
-        spec.complex = true;
-        spec.value = [](int frame, int element) {
+        RecordingSpec layout;
+        layout.channels = 2;
+        layout.complex = true;
+        layout.value = [](int frame, int element) {
             const double a = 2 * std::numbers::pi * 300 * frame / 4096.0;
             return static_cast<int>(8000 * (element % 2 == 0 ? std::cos(a) : std::sin(a)));
         };
-        TForm1& form = Open(spec, [](Globals& settings) { settings.FftGraph.CursorMode = 1; });
+        TForm1& form = Open(layout, [](Globals& settings) { settings.FftGraph.CursorMode = 1; });
         FrequencyPage& page = *form.FFTTabSheet();
         // Complex data: magnitudes over phases, and the two-sided graph.
         PESGraph& graph = *form.FftGraph();
@@ -320,9 +320,9 @@ private slots:
     }
 
     void pointsAndOffsetFitShortData() {
-        RecordingSpec spec = FourTones();
-        spec.frames = 1000;
-        TForm1& form = Open(spec, [](Globals& settings) {
+        RecordingSpec layout = FourTones();
+        layout.frames = 1000;
+        TForm1& form = Open(layout, [](Globals& settings) {
             settings.FftGraph.Points = 15;
             settings.CurrentOffset = 500;
         });
@@ -335,13 +335,13 @@ private slots:
 
     void theLargestSpectrumIsDrawnReducedAndKeptWhole() {
         // 4,194,304 points: 2,097,152 bins, of which the chart draws what the pixels show.
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.frames = 1 << 21;
-        spec.value = [](int frame, int) {
+        RecordingSpec layout;
+        layout.channels = 1;
+        layout.frames = 1 << 21;
+        layout.value = [](int frame, int) {
             return static_cast<int>(8000 * std::sin(2 * std::numbers::pi * frame / 64.0));
         };
-        TForm1& form = Open(spec, [](Globals& settings) {
+        TForm1& form = Open(layout, [](Globals& settings) {
             settings.FftGraph.Points = 15;
             settings.FftGraph.CursorMode = 1;
         });
@@ -465,16 +465,16 @@ private slots:
 
     void theCriteriaSearchStopsAtTheFirstFailingFrame() {
         // One channel whose noise rises 50 dB halfway through.
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.frames = 64 * 256;
-        spec.value = [](int frame, int) {
+        RecordingSpec layout;
+        layout.channels = 1;
+        layout.frames = 64 * 256;
+        layout.value = [](int frame, int) {
             static std::mt19937 random(11);
             std::normal_distribution<double> noise(0.0, frame < 32 * 256 ? 1.0 : 300.0);
             return static_cast<int>(std::lround(
                 8000 * std::sin(2 * std::numbers::pi * 61 * frame / 256.0) + noise(random)));
         };
-        TForm1& form = Open(spec, [](Globals& settings) {
+        TForm1& form = Open(layout, [](Globals& settings) {
             settings.FftGraph.Points = 1;  // 256
             settings.Leap = 256;
             settings.Criteria = 0;
@@ -499,13 +499,13 @@ private slots:
     }
 
     void escapeStopsTheCriteriaSearch() {
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.frames = 64 * 256;
-        spec.value = [](int frame, int) {
+        RecordingSpec layout;
+        layout.channels = 1;
+        layout.frames = 64 * 256;
+        layout.value = [](int frame, int) {
             return static_cast<int>(8000 * std::sin(2 * std::numbers::pi * 61 * frame / 256.0));
         };
-        TForm1& form = Open(spec, [](Globals& settings) {
+        TForm1& form = Open(layout, [](Globals& settings) {
             settings.FftGraph.Points = 1;
             settings.Leap = 256;
             settings.CriteriaThreshold = 0;  // nothing fails
@@ -549,17 +549,17 @@ private slots:
     }
 
     void theSummaryTabulatesEveryChannel() {
-        RecordingSpec spec;
-        spec.channels = 2;
+        RecordingSpec layout;
+        layout.channels = 2;
         // Channel 0 ramps over the 100 frames of the span, then a tone at 5000 counts.
-        spec.value = [](int frame, int element) {
+        layout.value = [](int frame, int element) {
             if (element == 0 && frame < 100) {
                 return frame;
             }
             return Tone(frame, 97, element == 0 ? 5000 : 3000);
         };
         TForm1& form = Open(
-            spec,
+            layout,
             [](Globals& settings) {
                 settings.DataSpan = 100;
                 settings.GraphEnable = 0b01;  // the summary shows every channel anyway

@@ -14,11 +14,11 @@ class RenderTest : public QObject {
 private slots:
     void writesAPngOfTheTimePage() {
         test::TempFolder folder;
-        test::RecordingSpec spec;
-        spec.value = [](int frame, int element) {
+        test::RecordingSpec layout;
+        layout.value = [](int frame, int element) {
             return static_cast<int>(1000 * std::sin(frame * 0.05 * (element + 1)));
         };
-        const std::string bin = test::WriteRecording(folder, spec);
+        const std::string bin = test::WriteRecording(folder, layout);
         const std::string description = test::TempFolder::Read(folder.File("rec.bdd"));
         const std::string png = folder.File("time.png");
         const auto result = test::RunProcess(
@@ -46,11 +46,11 @@ private slots:
 
     void writesTheFrequencyAndSummaryPages() {
         test::TempFolder folder;
-        test::RecordingSpec spec;
-        spec.value = [](int frame, int element) {
+        test::RecordingSpec layout;
+        layout.value = [](int frame, int element) {
             return static_cast<int>(8000 * std::sin(frame * 0.1 * (element + 1)));
         };
-        const std::string bin = test::WriteRecording(folder, spec);
+        const std::string bin = test::WriteRecording(folder, layout);
         const std::string png = folder.File("frequency.png");
         const auto frequency =
             test::RunProcess(KORVANE_PROGRAM, {"--render", "frequency", "--out", png, bin});
