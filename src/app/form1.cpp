@@ -15,6 +15,7 @@
 #include "datasource/cordaleexception.h"
 #include "datasource/dataset.h"
 #include "platform/userinterface.h"
+#include "remote/remotecontrol.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
 #include "viewer/frequencypage.h"
@@ -209,11 +210,11 @@ void TForm1::FormCreate() {
 
     // Owned windows: the source dialog; the frequency, time and text option panels, the
     // preferences window and the print comments window come with their pages (see
-    // SetOptionPanel and SetPreferencesWindow). The TCP server and the mail slot of remote
-    // control start here too once they exist.
+    // SetOptionPanel and SetPreferencesWindow).
     m_sourceForm = new TSourceForm(this);
     connect(m_sourceForm, &TSourceForm::ExitRequested, this, &TForm1::SourceFormExitRequested);
     BuildFrequencyOptions();
+    StartRemoteControl();
 
     DataSet* dataSet = settings.GetDataSet();
     if (dataSet != nullptr) {
@@ -285,7 +286,8 @@ void TForm1::FormResize() {
 }
 
 bool TForm1::FormCloseQuery() {
-    if (m_remoteControlCount == 0) {
+    // A host's QUIT and Exit in the source dialog end the program without the question.
+    if (m_remoteControlCount == 0 || m_hostQuit || m_terminating) {
         return true;
     }
     UserInterface& ui = Ui();
@@ -314,6 +316,9 @@ void TForm1::FormDestroy() {
         disconnect(child, nullptr, this, nullptr);
     }
     m_resizeTimer->stop();
+    // The mail slot closes before the owned windows go with this window, and no request
+    // may arrive once the settings are gone.
+    StopRemoteControl();
     if (Globals::Exists()) {
         Globals& settings = Globals::Instance();
         SaveWindowPlacement();
@@ -326,7 +331,7 @@ void TForm1::FormDestroy() {
             panel = nullptr;
         }
         m_fftForm = nullptr;
-        // The mail slot closes here, and the other owned windows go with this window.
+        // The other owned windows go with this window.
         Globals::Release();
     }
 }

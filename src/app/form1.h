@@ -9,6 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/adcstats.h"
@@ -34,10 +38,13 @@ class DataSet;
 class FrequencyPage;
 class Globals;
 class PESGraph;
+class RemoteControl;
+class ServerPage;
 class StatsGrid;
 class TimePage;
 class TFFTForm;
 class TSourceForm;
+struct KvMessage;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -63,6 +70,10 @@ public:
         // False: never opens a dialog of its own (the headless render): a missing data
         // set is the caller's business.
         bool interactive = true;
+        // Serve remote control (the TCP server and the mail slot); off for the render.
+        bool remoteControl = true;
+        // The TCP port; 0 takes any free one. Empty: KORVANE_TCP_PORT, else 4867.
+        std::optional<std::uint16_t> tcpPort;
     };
 
     explicit TForm1(QWidget* parent = nullptr);
@@ -133,6 +144,17 @@ public:
     // ---- The Summary page (form1summarypage.cpp) ----
     void AnalysisTabSheetShow();
     AnalysisGrid* SummaryGrid() const { return m_analysisGrid; }
+
+    // ---- Remote control (form1remote.cpp) ----
+    // Requests of both channels, on the user-interface thread (id 23130 only).
+    void MessageCenterMessage(KvMessage& message);
+    // The data of a mail slot message: "COMMAND" or "COMMAND argument".
+    void MailSlotMessage(std::string_view text);
+    void LogLine(const std::string& text);
+    void LogIndented(const std::string& text);
+    // Null when the window serves no remote control.
+    RemoteControl* Remote() const { return m_remote.get(); }
+    ServerPage* ServerTab() const { return m_serverPage; }
 
     // ---- The statistics strip ----
     void ClearStatsGrid();
@@ -254,8 +276,7 @@ private:
     bool ReadEditValue(CommitLineEdit* edit, std::int64_t* value);
     void ReportError(const QString& text);
     // Time chart clicks (form1timepage.cpp).
-    bool PlaceManualTimeAnnotation(std::vector<AnnotationInfo>& list, double x, double y,
-                                   int axis);
+    bool PlaceManualTimeAnnotation(std::vector<AnnotationInfo>& list, double x, double y, int axis);
     void AddTimeMeasureMark(std::vector<AnnotationInfo>& list, const std::string& text, double x,
                             double y, int axis);
     void UpdateSamplesPanel();
@@ -264,6 +285,13 @@ private:
     bool ExecSourceDialog();
     void SourceFormExitRequested();
     void ShowOptionPanels();
+
+    // Remote control (form1remote.cpp).
+    void StartRemoteControl();
+    void StopRemoteControl();
+    void DeliverRemoteMessages();
+    void RemotePlot(const std::string& path);
+    void HostQuit();
 
     // Time page helpers (form1timepage.cpp).
     void UpdateZoomLevelButton();
@@ -303,6 +331,13 @@ private:
     bool m_refreshPending = false;
     int m_refreshHold = 0;
     int m_remoteControlCount = 0;
+    // Remote control: requests wait while one is carried out, while a plot runs and while
+    // the source dialog is open; a host's quit closes without the question.
+    std::unique_ptr<RemoteControl> m_remote;
+    ServerPage* m_serverPage = nullptr;
+    bool m_deliveringRequests = false;
+    bool m_requestsWaiting = false;
+    bool m_hostQuit = false;
 
     // The view: annotation lists, zoom levels, the last plot.
     std::array<std::vector<AnnotationInfo>, kAnnotationLists> m_annotations;

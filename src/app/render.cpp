@@ -181,22 +181,26 @@ int RunRender(const RenderRequest& request) {
     settings.Properties = false;
 
     bool written = false;
+    // Drawn once and gone: no dialog, and no remote control to serve.
+    TForm1::Options window;
+    window.interactive = false;
+    window.remoteControl = false;
     if (request.page == QLatin1String("frequency")) {
         settings.ActivePage = TForm1::kFrequencyPage;
         // The quality figures travel with the chart, as on a printed one.
         settings.Details = true;
-        TForm1 form(nullptr, TForm1::Options{false});
+        TForm1 form(nullptr, window);
         form.SetPrintFrequency(true);
         form.FormShow();
         written = form.FftGraph()->RenderToFile(request.out, request.width, request.height);
     } else if (request.page == QLatin1String("summary")) {
         settings.ActivePage = TForm1::kSummaryPage;
-        TForm1 form(nullptr, TForm1::Options{false});
+        TForm1 form(nullptr, window);
         form.FormShow();
         written = RenderGridToFile(*form.SummaryGrid(), request.out);
     } else {
         settings.ActivePage = TForm1::kTimePage;
-        TForm1 form(nullptr, TForm1::Options{false});
+        TForm1 form(nullptr, window);
         form.FormShow();
         written = form.Graph()->RenderToFile(request.out, request.width, request.height);
     }

@@ -1,0 +1,192 @@
+// Remote control of the main window: the TCP server and the mail slot server start with
+// the window, the Server page shows their log, and the requests both channels post are
+// carried out here, on the user-interface thread.
+#include <QCoreApplication>
+#include <QLayout>
+#include <QMetaObject>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <any>
+
+#include "app/form1.h"
+#include "datasource/cordaleexception.h"
+#include "datasource/dataset.h"
+#include "remote/remotecommands.h"
+#include "remote/remotecontrol.h"
+#include "settings/globals.h"
+#include "viewer/serverpage.h"
+#include "viewer/sourceform.h"
+
+namespace korvane {
+
+void TForm1::StartRemoteControl() {
+    QWidget* sheet = Sheet(kServerPage);
+    m_serverPage = new ServerPage(sheet);
+    sheet->layout()->setContentsMargins(0, 0, 0, 0);
+    sheet->layout()->addWidget(m_serverPage);
+    if (!m_options.remoteControl) {
+        return;
+    }
+    m_remote = std::make_unique<RemoteControl>();
+    m_remote->OnLogLine = [this](const std::string& line) {
+        m_serverPage->AddLine(QString::fromStdString(line));
+    };
+    m_remote->OnPanelText = [this](const std::string& text) {
+        m_serverPage->SetPanelText(QString::fromStdString(text));
+    };
+    m_remote->MessageCenter().OnMessage = [this](KvMessage& message) {
+        MessageCenterMessage(message);
+    };
+    m_remote->MailSlot().OnMessage = [this](TKvMailSlot& /*sender*/, std::string_view message,
+                                            const std::string& /*user*/,
+                                            const std::string& /*computer*/,
+                                            std::size_t /*length*/) { MailSlotMessage(message); };
+    // Called on the server threads: only a queued call crosses over to this thread.
+    m_remote->InstallWaker([this] {
+        QMetaObject::invokeMethod(this, &TForm1::DeliverRemoteMessages, Qt::QueuedConnection);
+    });
+    // Requests held while the dialog was open follow once it has closed and its caller has
+    // finished with the data set it chose.
+    connect(m_sourceForm, &QDialog::finished, this,
+            [this] { QTimer::singleShot(0, this, &TForm1::DeliverRemoteMessages); });
+
+    m_remote->StartTcpServer(m_options.tcpPort ? *m_options.tcpPort : TcpPortFromEnvironment());
+    m_remote->OpenMailSlotServer(Globals::Instance().ServerSlotName);
+}
+
+void TForm1::StopRemoteControl() {
+    if (m_remote) {
+        // Both channels' threads are joined here, so no waker runs after this.
+        m_remote->Stop();
+        m_remote.reset();
+    }
+}
+
+void TForm1::LogLine(const std::string& text) {
+    if (m_remote) {
+        m_remote->LogLine(text);
+    }
+}
+
+void TForm1::LogIndented(const std::string& text) {
+    if (m_remote) {
+        m_remote->LogIndented(text);
+    }
+}
+
+void TForm1::MailSlotMessage(std::string_view text) {
+    if (!m_remote) {
+        return;
+    }
+    m_remote->MailSlotMessage(text);
+    SetRemoteControlCount(m_remote->RemoteControlCount());
+}
+
+void TForm1::DeliverRemoteMessages() {
+    if (!m_remote) {
+        return;
+    }
+    // What came in is logged and counted at once, whatever else is going on.
+    m_remote->DeliverPending();
+    m_remote->MailSlot().DeliverPending();
+    SetRemoteControlCount(m_remote->RemoteControlCount());
+
+    // The requests themselves wait: for the one being carried out (a plot lets events
+    // through, and first posted must stay first carried out), and for the source dialog,
+    // which would otherwise write what it shows into the description of a recording a
+    // host has just put in its place.
+    if (m_deliveringRequests || (m_sourceForm != nullptr && m_sourceForm->isVisible())) {
+        m_requestsWaiting = true;
+        return;
+    }
+    if (m_plotting) {
+        // A plot of the person's own is made obsolete by any request; the request runs once
+        // the plot has returned.
+        m_abortPlot = true;
+        QTimer::singleShot(0, this, &TForm1::DeliverRemoteMessages);
+        return;
+    }
+    struct Delivering {
+        explicit Delivering(bool& flag) : m_flag(flag) { m_flag = true; }
+        ~Delivering() { m_flag = false; }
+        bool& m_flag;
+    } delivering(m_deliveringRequests);
+    do {
+        m_requestsWaiting = false;
+        m_remote->MessageCenter().DeliverPending();
+    } while (m_requestsWaiting && m_remote && !m_hostQuit);
+}
+
+void TForm1::MessageCenterMessage(KvMessage& message) {
+    if (message.Msg != kRemoteRequestId || !Globals::Exists()) {
+        return;
+    }
+    const uint32_t code = message.LParam;
+    if (!Globals::Instance().RemoteControl) {
+        // The path of a refused plot goes with the message.
+        LogIndented(RemoteControl::DisabledRequestText(code));
+        return;
+    }
+    switch (code) {
+        case kRequestRefresh:
+            RefreshButtonClick();
+            break;
+        case kRequestPlot:
+            if (const auto* path = std::any_cast<std::string>(&message.Payload)) {
+                RemotePlot(*path);
+            }
+            break;
+        case kRequestQuit:
+            HostQuit();
+            break;
+        default:
+            break;
+    }
+}
+
+void TForm1::RemotePlot(const std::string& path) {
+    if (isMinimized() || isMaximized()) {
+        showNormal();
+    }
+    Globals& settings = Globals::Instance();
+    QString error;
+    {
+        RefreshBatch batch(*this);
+        try {
+            settings.OpenSource(path, settings.Source);
+        } catch (const CordaleException& refused) {
+            // The window still follows the settings; the reason is shown below.
+            error = QString::fromStdString(refused.what());
+        }
+        // Marks set on the previous recording mean nothing on this one.
+        ClearGraphAnnotations(true);
+        ResetFrequencyView();
+        m_annotations[kAmplitudeMarks].clear();
+        m_annotations[kConstellationMarks].clear();
+        FormPageControlChanging();
+        m_pageControl->setCurrentIndex(std::clamp(settings.ActivePage, 0, kPageCount - 1));
+        FillChannelList();
+        UpdateScrollBarPage();
+        DataSet* dataSet = settings.GetDataSet();
+        m_scalingButton->setChecked(dataSet != nullptr && dataSet->GetScalingEnabled());
+        FormPageControlChange();
+        UpdateSamplesPanel();
+    }
+    if (!error.isEmpty()) {
+        ReportError(error);
+    }
+}
+
+void TForm1::HostQuit() {
+    // The host ends this viewer: no question, and a plot in progress stops. The window
+    // closes and goes the normal way, so the settings are written.
+    m_hostQuit = true;
+    m_abortPlot = true;
+    close();
+    QCoreApplication::quit();
+}
+
+}  // namespace korvane

@@ -1,0 +1,285 @@
+// Remote control of the main window over real sockets: a TCP client on loopback and a
+// mail slot client in a private runtime folder drive a window shown offscreen.
+#include <QComboBox>
+#include <QLabel>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "datasource/dataset.h"
+#include "formfixture.h"
+#include "platform/tcpclient.h"
+#include "remote/kvmailslot.h"
+#include "remote/remotecontrol.h"
+#include "viewer/chart/pesgraph.h"
+#include "viewer/serverpage.h"
+
+using namespace korvane;
+using korvane::test::RecordingSpec;
+
+namespace {
+
+constexpr auto kTimeout = std::chrono::seconds(10);
+
+// One exchange with the command server: what arrived before the server closed, or
+// nothing when it did not close in time.
+std::optional<std::string> Exchange(uint16_t port, const std::string& text) {
+    TcpClient client;
+    if (!client.Connect("127.0.0.1", port, kTimeout) || !client.Send(text)) {
+        return std::nullopt;
+    }
+    return client.ReceiveUntilClosed(kTimeout);
+}
+
+const std::optional<std::string> kAck = std::string("ACK\r\n");
+
+// The lowest and highest value drawn of a subset.
+std::pair<double, double> Extremes(const PESGraph& chart, int subset) {
+    double low = 0;
+    double high = 0;
+    bool any = false;
+    for (int p = 0; p < chart.Points(); ++p) {
+        const double y = chart.YData(subset, p);
+        if (y == chart.NullDataValueY()) {
+            continue;
+        }
+        low = any ? std::min(low, y) : y;
+        high = any ? std::max(high, y) : y;
+        any = true;
+    }
+    return {low, high};
+}
+
+// The recording "other": 2 channels of 3000 frames holding -(frame % 50) on both.
+std::string WriteOther(const test::TempFolder& folder) {
+    RecordingSpec other;
+    other.channels = 2;
+    other.frames = 3000;
+    other.value = [](int frame, int /*element*/) { return -(frame % 50); };
+    test::WriteRecording(folder, other, "other");
+    return folder.File("other.bdd");
+}
+
+}  // namespace
+
+class Form1RemoteTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::TempFolder> m_folder;
+    QByteArray m_previousRuntime;
+    test::ScriptedUser m_user;
+    std::unique_ptr<TForm1> m_form;
+
+    // The window on the recording "rec" (4 channels, 5000 frames), serving TCP on a free
+    // port unless told otherwise; adjust sets up the settings before it is built.
+    TForm1& Open(const std::function<void(Globals&)>& adjust = {},
+                 std::optional<uint16_t> port = 0) {
+        Globals& settings = test::StartSettings(test::WriteRecording(*m_folder, {}));
+        settings.DataSpan = 1000;
+        if (adjust) {
+            adjust(settings);
+        }
+        TForm1::Options options;
+        options.tcpPort = port;
+        m_form = std::make_unique<TForm1>(nullptr, options);
+        m_form->show();
+        if (!QTest::qWaitForWindowExposed(m_form.get())) {
+            qWarning("main window not exposed");
+        }
+        return *m_form;
+    }
+    uint16_t Port() const { return m_form->Remote()->TcpPort(); }
+    QStringList Log() const { return m_form->ServerTab()->Lines(); }
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<test::TempFolder>();
+        // Mail slots of this test live in a runtime folder of its own.
+        const std::string runtime = m_folder->File("run");
+        mkdir(runtime.c_str(), 0700);
+        m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+        m_user = {};
+        SetUserInterface(&m_user);
+    }
+    void cleanup() {
+        m_form.reset();
+        Globals::Release();
+        Globals::SetStartupOptions({});
+        SetUserInterface(nullptr);
+        qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
+        m_folder.reset();
+    }
+
+    void aRefreshIsLoggedCountedAnsweredAndRereadsTheData() {
+        TForm1& form = Open();
+        QCOMPARE(Log(), QStringList({"TCP/IP server open", "     Ok.  TCP/IP server active"}));
+        QVERIFY(form.FormCloseQuery());
+        // Channel 0 peaks at 990; the file changes under the viewer.
+        QCOMPARE(Extremes(*form.Graph(), 0), std::make_pair(0.0, 990.0));
+        std::string bytes = test::TempFolder::Read(m_folder->File("rec.bin"));
+        bytes[0] = '\xFF';
+        bytes[1] = '\x7F';
+        m_folder->Write("rec.bin", bytes);
+
+        QCOMPARE(Exchange(Port(), "refresh\r\n\r\n"), kAck);
+        QTRY_COMPARE(Log().last(), QString("refresh()"));
+        QCOMPARE(form.ServerTab()->ServerPanel()->text(), QString("Refreshed: 1"));
+        QTRY_COMPARE(Extremes(*form.Graph(), 0), std::make_pair(0.0, 32767.0));
+
+        // Now under remote control: closing by hand warns and stays open.
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+        QCOMPARE(m_user.messages.back().text,
+                 std::string("This instance of Korvane is under remote control and will be "
+                             "closed by the host program.  "));
+    }
+
+    void aPlotShowsTheNamedRecordingWithoutTheMarksOfThePrevious() {
+        TForm1& form = Open([](Globals& settings) { settings.TimeGraph.CursorMode = 1; });
+        form.GraphGraphHotSpot(0.1, 50, 0);
+        QCOMPARE(form.Graph()->GraphAnnotations().size(), std::size_t{1});
+        const std::string other = WriteOther(*m_folder);
+
+        QCOMPARE(Exchange(Port(), "PLOT\n" + other + "\n"), kAck);
+        QTRY_VERIFY(form.windowTitle().endsWith("other.bdd"));
+        QCOMPARE(Log().mid(2), QStringList({QString::fromStdString("PLOT(" + other + ")"),
+                                            "    Plotting data set"}));
+        QCOMPARE(form.StatusPanelText(1), QString("Samples: 3000"));
+        QCOMPARE(form.AnalyzeEdit()->count(), 2);
+        QCOMPARE(form.Graph()->Subsets(), 2);
+        QCOMPARE(Extremes(*form.Graph(), 1), std::make_pair(-49.0, 0.0));
+        QVERIFY(form.Graph()->GraphAnnotations().empty());
+        QCOMPARE(form.RemoteControlCount(), 1);
+    }
+
+    void anUnknownCommandIsLoggedAndCountedButNotAnswered() {
+        TForm1& form = Open();
+        QCOMPARE(Exchange(Port(), "HELLO\nx\n"), std::optional<std::string>(""));
+        QTRY_COMPARE(Log().last(), QString("HELLO(x)"));
+        QCOMPARE(form.RemoteControlCount(), 1);
+        QVERIFY(!form.FormCloseQuery());
+        QCOMPARE(m_user.messages.back().buttons, MessageButtons::Ok);
+    }
+
+    void theLogKeepsTheLatestHundredLines() {
+        TForm1& form = Open();
+        for (int i = 0; i < 150; ++i) {
+            QCOMPARE(Exchange(Port(), "ACK\n" + std::to_string(i) + "\n"), kAck);
+        }
+        // Two lines a command: the last 50 commands fill the log.
+        QTRY_COMPARE(Log().last(), QString("    Sending Acknowledgment"));
+        QTRY_COMPARE(form.RemoteControlCount(), 150);
+        QCOMPARE(Log().size(), 100);
+        QCOMPARE(Log().first(), QString("ACK(100)"));
+        QCOMPARE(Log().at(98), QString("ACK(149)"));
+    }
+
+    void withRemoteControlOffRequestsAreAnsweredButOnlyLogged() {
+        TForm1& form = Open([](Globals& settings) { settings.RemoteControl = false; });
+        const std::string other = WriteOther(*m_folder);
+        const struct {
+            std::string exchange;
+            QString logged;
+        } requests[] = {
+            {"PLOT\n" + other + "\n", "    Replot: Disabled"},
+            {"REFRESH\n\n", "    Refresh: Disabled"},
+            {"QUIT\n\n", "    Terminate: Disabled"},
+        };
+        for (const auto& request : requests) {
+            QCOMPARE(Exchange(Port(), request.exchange), kAck);
+            QTRY_COMPARE(Log().last(), request.logged);
+        }
+        QVERIFY(form.windowTitle().endsWith("rec.bdd"));
+        QCOMPARE(form.AnalyzeEdit()->count(), 4);
+        QVERIFY(form.ServerTab()->ServerPanel()->text() == "Refreshed: 1");
+        QVERIFY(form.isVisible());
+    }
+
+    void aHostsQuitClosesTheWindowWithoutAsking() {
+        TForm1& form = Open();
+        QCOMPARE(Exchange(Port(), "QUIT\n\n"), kAck);
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(Log().last(), QString("    Terminating Korvane"));
+        QVERIFY(m_user.messages.empty());
+    }
+
+    void aPlotAskedForDuringAPlotWaitsForIt() {
+        TForm1& form = Open();
+        const std::string other = WriteOther(*m_folder);
+        bool replacedInside = true;
+        m_user.duringLongWork = [&] {
+            QCOMPARE(Exchange(Port(), "PLOT\n" + other + "\n"), kAck);
+            // The request reaches the window while the plot lets events through: it is
+            // logged at once, and carried out only after the plot.
+            QTRY_VERIFY(Log().contains("    Plotting data set"));
+            replacedInside = form.AnalyzeEdit()->count() != 4 ||
+                             Globals::Instance().BddFileName != m_folder->File("rec.bdd");
+        };
+        form.RefreshButtonClick();
+        QVERIFY(!replacedInside);
+        QTRY_VERIFY(form.windowTitle().endsWith("other.bdd"));
+        QCOMPARE(form.Graph()->Subsets(), 2);
+    }
+
+    void theMailSlotCarriesTheSameCommands() {
+        TForm1& form = Open([](Globals& settings) { settings.ServerSlotName = "KvTest"; });
+        QCOMPARE(Log().last(), QString("Mail slot server KvTest opened ok"));
+        const std::string other = WriteOther(*m_folder);
+        TKvMailSlot client;
+        QVERIFY(client.OpenClient("KvTest"));
+        QVERIFY(client.Write("HELLO there"));
+        QVERIFY(client.Write("refresh"));
+        QVERIFY(client.Write("PLOT " + other));
+        QTRY_VERIFY(form.windowTitle().endsWith("other.bdd"));
+        // Strangers' messages leave no trace; no reply goes anywhere.
+        QCOMPARE(Log().mid(3),
+                 QStringList({"refresh()", QString::fromStdString("PLOT(" + other + ")"),
+                              "    Plotting data set"}));
+        QCOMPARE(form.ServerTab()->ServerPanel()->text(), QString("Refreshed: 1"));
+        QCOMPARE(form.RemoteControlCount(), 2);
+        QCOMPARE(form.AnalyzeEdit()->count(), 2);
+    }
+
+    void aSecondViewerRunsWithoutTheChannelsTheFirstHolds() {
+        // The first viewer's remote control holds the port and the slot "Korvane".
+        RemoteControl first;
+        QVERIFY(first.StartTcpServer(0));
+        QVERIFY(first.OpenMailSlotServer("Korvane"));
+        const auto deliverFirst = [&first](std::chrono::milliseconds time) {
+            const auto end = std::chrono::steady_clock::now() + time;
+            while (std::chrono::steady_clock::now() < end) {
+                first.DeliverAll();
+                QTest::qWait(10);
+            }
+        };
+
+        TForm1& form =
+            Open([](Globals& settings) { settings.ServerSlotName = "Korvane"; }, first.TcpPort());
+        QCOMPARE(Log(), QStringList({"TCP/IP server open", "     Failed.  TCP/IP server inactive!",
+                                     "Mail slot server Korvane open failure"}));
+        QCOMPARE(form.Graph()->Subsets(), 4);
+
+        // Messages to the slot reach the first viewer...
+        TKvMailSlot client;
+        QVERIFY(client.OpenClient("Korvane"));
+        QVERIFY(client.Write("ACK"));
+        deliverFirst(std::chrono::milliseconds(500));
+        QCOMPARE(first.Log().Lines().back(), std::string("    Sending Acknowledgment"));
+        // ...and the second one going away tells it nothing.
+        m_form.reset();
+        deliverFirst(std::chrono::milliseconds(800));
+        QCOMPARE(first.Log().Lines().back(), std::string("    Sending Acknowledgment"));
+        QCOMPARE(first.RemoteControlCount(), 1);
+    }
+};
+
+QTEST_MAIN(Form1RemoteTest)
+#include "form1remote_test.moc"
