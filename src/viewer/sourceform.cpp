@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/userinterface.h"
+#include "remote/kvkorvane.h"
 #include "settings/dspboard.h"
 #include "settings/globals.h"
 #include "viewer/documentlauncher.h"
@@ -25,7 +26,9 @@
 namespace korvane {
 
 TSourceForm::TSourceForm(QWidget* parent)
-    : QDialog(parent), m_desktopLauncher(std::make_unique<DocumentLauncher>()) {
+    : QDialog(parent),
+      m_desktopLauncher(std::make_unique<DocumentLauncher>()),
+      m_korvane(NewDescriptionWriter()) {
     m_launcher = m_desktopLauncher.get();
     setObjectName("SourceForm");
     BuildLayout();
@@ -33,7 +36,9 @@ TSourceForm::TSourceForm(QWidget* parent)
     FormCreate();
 }
 
-TSourceForm::~TSourceForm() = default;
+TSourceForm::~TSourceForm() {
+    RetireDescriptionWriter();
+}
 
 void TSourceForm::FormCreate() {
     std::vector<std::string> names;

@@ -34,6 +34,7 @@ namespace korvane {
 class CommitComboBox;
 class CommitLineEdit;
 class DocumentLauncher;
+class TKvKorvane;
 
 class TSourceForm : public QDialog {
     Q_OBJECT
@@ -58,6 +59,9 @@ public:
     // Loads the description beside the current data file; without one the "Format"
     // group turns white, the sign that the layout must be entered by hand.
     void AdoptDescription();
+    // Writes the description of a WAV file from its header, beside it; a file that does
+    // not read as a WAV file is left alone and its error shown in the status area.
+    void ImportWaveFile(const std::string& file);
     // The description file of the current data file (its name with ".bdd").
     QString DescriptionNameFor() const;
     // An error box over the dialog.
@@ -142,6 +146,10 @@ private:
     void OpenWithLauncher(const QString& path);
     // The data set opened, or the reason it did not; empty when it opened.
     QString ActivateDataSet();
+    // The control component that writes WAV descriptions, set up as the dialog's own, and
+    // its end, which must not tell any viewer to quit.
+    static std::unique_ptr<TKvKorvane> NewDescriptionWriter();
+    void RetireDescriptionWriter();
 
     // State besides the controls.
     QString m_savedFileName;
@@ -151,6 +159,7 @@ private:
     bool m_adopting = false;
     std::unique_ptr<DocumentLauncher> m_desktopLauncher;
     DocumentLauncher* m_launcher = nullptr;
+    std::unique_ptr<TKvKorvane> m_korvane;
 
     // Actions.
     QAction* m_fileOpenAction = nullptr;

@@ -255,9 +255,9 @@ bool TSourceForm::OpenDataSource() {
 void TSourceForm::SelectDataFile(const QString& name) {
     const std::string file = name.toStdString();
     if (LowerAscii(file).find(".wav") != std::string::npos) {
-        // The place of the WAV import: a WAV file carries its own layout in its header, so
-        // its description is written from that header here, before the description is
-        // adopted below.
+        // A WAV file carries its own layout in its header: its description is written
+        // from that header first, and adopted below.
+        ImportWaveFile(file);
     }
     if (PutFirstInRecentFiles(file)) {
         AdoptDescription();

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "datasource/dataset.h"
 #include "platform/userinterface.h"
 #include "settings/globals.h"
+#include "settings/pathtext.h"
 #include "settings/storeenvironment.h"
 #include "viewer/documentlauncher.h"
 #include "viewer/widgets/commitedit.h"
@@ -107,6 +109,31 @@ bool FormatGroupIsWhite(const TSourceForm& form) {
 bool FormatGroupIsButtonFace(const TSourceForm& form) {
     return Control<QGroupBox>(form, "FormatGroup")->palette().color(QPalette::Window) ==
            form.palette().color(QPalette::Button);
+}
+
+// A canonical WAV file: the 16-byte "fmt " chunk and the "data" chunk, 44 header bytes.
+std::string WaveBytes(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
+                      std::uint16_t bits, const std::string& data) {
+    std::string bytes;
+    const auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<char>(value >> (8 * i)));
+        }
+    };
+    const std::uint16_t block = static_cast<std::uint16_t>(channels * ((bits + 7) / 8));
+    bytes += "RIFF";
+    put(static_cast<std::uint32_t>(36 + data.size()), 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(format, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * block, 4);
+    put(block, 2);
+    put(bits, 2);
+    bytes += "data";
+    put(static_cast<std::uint32_t>(data.size()), 4);
+    return bytes + data;
 }
 
 }  // namespace
@@ -216,6 +243,116 @@ private slots:
         QCOMPARE(Text(form, "Channels"), QString("3"));
         QCOMPARE(Control<QComboBox>(form, "DataFile")->currentText(), Q(run3));
         QVERIFY(!std::filesystem::exists(FilePath("run3.bdd")));
+    }
+
+    void aWaveFileIsDescribedFromItsHeader_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("wave");
+        QTest::addColumn<QString>("channels");
+        QTest::addColumn<QString>("sampleRate");
+        QTest::addColumn<QString>("bits");
+        QTest::addColumn<int>("polarity");
+        QTest::addColumn<int>("dataType");
+        // The value of the last channel in the second frame, when it is an integer.
+        QTest::addColumn<int>("value");
+        const auto wave = [](std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
+                             std::uint16_t bits, const std::string& data) {
+            return QByteArray::fromStdString(WaveBytes(format, channels, rate, bits, data));
+        };
+        // 16-bit stereo frames (-1000, 2000), (-3, 4).
+        QTest::newRow("16-bit stereo PCM")
+            << "stereo.wav"
+            << wave(1, 2, 44100, 16, std::string("\x18\xFC\xD0\x07\xFD\xFF\x04\x00", 8)) << "2"
+            << "44.1"
+            << "16" << 1 << 0 << 4;
+        QTest::newRow("8-bit PCM is unsigned")
+            << "byte.wav" << wave(1, 1, 8000, 8, "\x10\xC8") << "1"
+            << "8"
+            << "8" << 0 << 0 << 200;
+        QTest::newRow("A-law reads as 16 signed bits")
+            << "alaw.wav" << wave(6, 1, 8000, 8, "\xD5\x55") << "1"
+            << "8"
+            << "16" << 1 << 3 << -1;
+        QTest::newRow("IEEE float")
+            << "float.wav" << wave(3, 1, 48000, 32, std::string(8, '\0')) << "1"
+            << "48"
+            << "32" << 1 << 1 << -1;
+        QTest::newRow("upper-case extension")
+            << "LOUD.WAV" << wave(1, 1, 22050, 16, std::string("\x01\x00\x02\x00", 4)) << "1"
+            << "22.05"
+            << "16" << 1 << 0 << 2;
+    }
+
+    void aWaveFileIsDescribedFromItsHeader() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, wave);
+        QFETCH(QString, channels);
+        QFETCH(QString, sampleRate);
+        QFETCH(QString, bits);
+        QFETCH(int, polarity);
+        QFETCH(int, dataType);
+        QFETCH(int, value);
+        Globals& globals = Start(WriteData("run.bin", 100));
+        const std::string path = WriteText(name.toStdString(), wave.toStdString());
+        TSourceForm form;
+        form.show();
+
+        form.SelectDataFile(Q(path));
+        const std::string description = ChangeFileExt(path, ".bdd");
+        QCOMPARE(Q(globals.BddFileName), Q(description));
+        QVERIFY(FormatGroupIsButtonFace(form));
+        QCOMPARE(Text(form, "Channels"), channels);
+        QCOMPARE(Text(form, "SampleRate"), sampleRate);
+        QCOMPARE(Text(form, "SignificantBits"), bits);
+        QCOMPARE(Text(form, "Header"), QString("44"));
+        QCOMPARE(Control<QComboBox>(form, "DataPolarity")->currentIndex(), polarity);
+        QCOMPARE(Control<QComboBox>(form, "DataType")->currentIndex(), dataType);
+        const std::string text = Read(description);
+        QVERIFY(text.find("File Name=" + path + "\n") != std::string::npos);
+        QVERIFY(text.find("Server Slot Name=Korvane") != std::string::npos);
+
+        form.FileViewActionExecute();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        DataSet* dataSet = globals.GetDataSet();
+        QCOMPARE(dataSet->SampleCount(), std::int64_t{2});
+        if (value != -1) {
+            dataSet->SetChannel(dataSet->GetChannels() - 1);
+            dataSet->Seek(1);
+            QCOMPARE(dataSet->GetSample().I().GetInt(), value);
+        }
+    }
+
+    void aWaveImportKeepsItsOwnDescriptionAndNothingOfTheLast() {
+        Start(WriteData("run.bin", 100));
+        const std::string data = std::string("\x01\x00\x02\x00", 4);
+        const std::string first = WriteText("first.wav", WaveBytes(1, 1, 8000, 16, data));
+        WriteText("first.bdd",
+                  "[Data]\nDc Offset=5\n[Comments]\nCommentLines=1\n"
+                  "CommentLine0=take three\n");
+        const std::string second = WriteText("second.wav", WaveBytes(1, 2, 8000, 16, data));
+        // Its name says WAV, its contents do not: its own description stays as it is.
+        const std::string notWave = WriteData("capture.wave1.bin", 10);
+        const std::string notWaveDescription =
+            WriteText("capture.wave1.bdd", "[Data]\nNumber of Channels=3\n");
+        TSourceForm form;
+        form.show();
+
+        form.SelectDataFile(Q(first));
+        QCOMPARE(Control<QPlainTextEdit>(form, "Comments")->toPlainText(), QString("take three"));
+        QCOMPARE(Text(form, "DcOffsetEdit"), QString("5"));
+        form.SelectDataFile(Q(second));
+        QCOMPARE(Text(form, "Channels"), QString("2"));
+        QCOMPARE(Control<QPlainTextEdit>(form, "Comments")->toPlainText(), QString());
+        QCOMPARE(Text(form, "DcOffsetEdit"), QString("0"));
+        QVERIFY(Read(FilePath("second.bdd")).find("take three") == std::string::npos);
+
+        form.SelectDataFile(Q(notWave));
+        QCOMPARE(Read(notWaveDescription), std::string("[Data]\nNumber of Channels=3\n"));
+        QCOMPARE(Text(form, "Channels"), QString("3"));
+        // The reason shows in the status area.
+        QVERIFY(Control<QStatusBar>(form, "StatusArea")
+                    ->currentMessage()
+                    .startsWith(Q(notWave + ": Couldn't")));
     }
 
     void descriptionsNamingEachOtherAreAdoptedOnce() {
