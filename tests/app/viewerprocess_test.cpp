@@ -1,0 +1,144 @@
+// The korvane program driven as a process, the way an acquisition program drives it:
+// through the control component's mail slot and the TCP port, offscreen, with its
+// settings and slots in private folders.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/tcpclient.h"
+#include "remote/kvkorvane.h"
+#include "remote/kvmailslot.h"
+#include "support/tempfolder.h"
+
+namespace korvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) {
+            m_old = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) {
+            setenv(m_name, m_old->c_str(), 1);
+        } else {
+            unsetenv(m_name);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// A TCP port nobody listens on at the moment.
+uint16_t FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+std::optional<std::string> Exchange(uint16_t port, const std::string& text) {
+    TcpClient client;
+    if (!client.Connect("127.0.0.1", port, 2s) || !client.Send(text)) {
+        return std::nullopt;
+    }
+    return client.ReceiveUntilClosed(10s);
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+bool SlotServed(const std::string& name) {
+    TKvMailSlot probe;
+    return probe.OpenClient(name);
+}
+
+// 2 channels of 1000 16-bit frames.
+std::string WriteData(const test::TempFolder& folder, const std::string& name) {
+    return folder.Write(name, std::string(4000, '\x01'));
+}
+
+TEST(ViewerProcess, PlotStartsTheViewerAndLaterReachesItThroughItsSlot) {
+    test::TempFolder folder;
+    const std::string runtime = folder.File("run");
+    mkdir(runtime.c_str(), 0700);
+    const uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
+    ScopedEnv configEnv("KORVANE_CONFIG_HOME", folder.File("config"));
+    ScopedEnv portEnv("KORVANE_TCP_PORT", std::to_string(port));
+    ScopedEnv displayEnv("QT_QPA_PLATFORM", "offscreen");
+    const std::string first = WriteData(folder, "first.bin");
+    const std::string second = WriteData(folder, "second.bin");
+    // Whatever happens below, the viewer does not outlive the test.
+    struct Ender {
+        uint16_t port;
+        ~Ender() { Exchange(port, "QUIT\n\n"); }
+    } ender{port};
+
+    TKvKorvane korvane;
+    korvane.SystemOptions().SetServerSlotName("KvProcess");
+    korvane.SystemOptions().SetKorvanePath(KORVANE_PROGRAM);
+    korvane.SetChannels(2);
+    korvane.SetBddFile(first);
+    ASSERT_FALSE(SlotServed("KvProcess"));
+    ASSERT_TRUE(korvane.Plot());
+    EXPECT_TRUE(korvane.Launched());
+    // The viewer serves the slot its description names, and its TCP port.
+    ASSERT_TRUE(WaitFor([] { return SlotServed("KvProcess"); }));
+    EXPECT_EQ(Exchange(port, "ACK\n\n"), std::optional<std::string>("ACK\r\n"));
+
+    // Without a program to start, only the slot can make this plot happen.
+    korvane.SetBddFile(second);
+    korvane.SystemOptions().SetKorvanePath("");
+    ASSERT_TRUE(korvane.Plot());
+    EXPECT_TRUE(korvane.Quit());
+    EXPECT_FALSE(korvane.Launched());
+
+    // The viewer ends the normal way, remembering the description it showed last.
+    const std::string store = folder.File("config/Zentarel/Korvane.conf");
+    const std::string shown = "Ini Filename=" + folder.File("second.bdd") + "\n";
+    EXPECT_TRUE(WaitFor([&] {
+        return !SlotServed("KvProcess") &&
+               test::TempFolder::Read(store).find(shown) != std::string::npos;
+    })) << test::TempFolder::Read(store);
+    EXPECT_FALSE(korvane.Refresh());
+}
+
+}  // namespace
+}  // namespace korvane
