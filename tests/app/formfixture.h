@@ -97,7 +97,10 @@ inline Globals& StartSettings(const std::string& path, bool userStore = false) {
 }
 
 inline std::unique_ptr<TForm1> ShowForm() {
-    auto form = std::make_unique<TForm1>();
+    // Any free port: tests never take the port a viewer of the person may be serving.
+    TForm1::Options options;
+    options.tcpPort = 0;
+    auto form = std::make_unique<TForm1>(nullptr, options);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) {
         qWarning("main window not exposed");
