@@ -104,10 +104,13 @@ std::vector<std::uint8_t> Generate(std::int64_t frames) {
 
 bool WriteDescription(const std::string& binPath, const std::string& bddPath) {
     {
-        // What the viewer should show beside the layout: a 2 V span in mV and a note.
+        // What the viewer should show beside the layout: a 2 V span in mV and a note. The
+        // slot name lets scripts reach a viewer showing the demo with `korvane-cli post`,
+        // as they reach one started on a description the control component wrote.
         korvane::IniFile ini(bddPath);
         ini.SetSection("System");
         ini.WriteInt("Source", 0);
+        ini.WriteString("Server Slot Name", "Korvane");
         ini.SetSection("Data");
         ini.WriteFloat("Input Span", 2000.0f);
         ini.WriteString("Units", "mV");
