@@ -260,37 +260,9 @@ int SpectrumScrollPageSize(int average, std::uint32_t points, std::int64_t dataL
 std::optional<double> SpectrumScrolledOffset(ScrollCode code, int position, double offset,
                                              std::int64_t dataLength, std::uint32_t points,
                                              bool ctrlHeld) {
-    const double last = static_cast<double>(dataLength) - static_cast<double>(points);
-    switch (code) {
-        case ScrollCode::LineUp:
-            offset -= 1;
-            break;
-        case ScrollCode::LineDown:
-            offset += 1;
-            break;
-        case ScrollCode::PageUp:
-            offset -= points;
-            break;
-        case ScrollCode::PageDown:
-            offset += points;
-            break;
-        case ScrollCode::Track:
-            if (ctrlHeld) {
-                return std::nullopt;
-            }
-            offset = position * last / kScrollBarMaximum;
-            break;
-        case ScrollCode::Top:
-            offset = 0;
-            break;
-        case ScrollCode::Bottom:
-            offset = last;
-            break;
-        case ScrollCode::Position:
-        case ScrollCode::EndScroll:
-            break;
-    }
-    return std::max(0.0, std::min(offset, last));
+    return StepOffset(code, position, offset, points,
+                      static_cast<double>(dataLength) - static_cast<double>(points), ctrlHeld,
+                      false);
 }
 
 std::string AlphaText(double alpha) {

@@ -109,9 +109,8 @@ bool ScrollBarShown(double span, std::int64_t sampleCount) {
     return static_cast<double>(sampleCount) > span;
 }
 
-std::optional<double> ScrolledOffset(ScrollCode code, int position, double offset, double span,
-                                     std::int64_t sampleCount, bool ctrlHeld) {
-    const double last = EffectiveSampleCount(sampleCount) - span;
+std::optional<double> StepOffset(ScrollCode code, int position, double offset, double page,
+                                 double last, bool ctrlHeld, bool wholeFrames) {
     switch (code) {
         case ScrollCode::LineUp:
             offset -= 1;
@@ -120,17 +119,20 @@ std::optional<double> ScrolledOffset(ScrollCode code, int position, double offse
             offset += 1;
             break;
         case ScrollCode::PageUp:
-            offset -= span;
+            offset -= page;
             break;
         case ScrollCode::PageDown:
-            offset += span;
+            offset += page;
             break;
         case ScrollCode::Track:
             // Holding Ctrl lets the thumb be dragged without re-reading the data.
             if (ctrlHeld) {
                 return std::nullopt;
             }
-            offset = std::trunc(position * last / kScrollBarMaximum);
+            offset = position * last / kScrollBarMaximum;
+            if (wholeFrames) {
+                offset = std::trunc(offset);
+            }
             break;
         case ScrollCode::Top:
             offset = 0;
@@ -142,10 +144,14 @@ std::optional<double> ScrolledOffset(ScrollCode code, int position, double offse
         case ScrollCode::EndScroll:
             break;
     }
-    offset = std::max(offset, 0.0);
-    offset = std::min(offset, last);
-    // Only reachable when the span covers the whole set (the bar is hidden then).
-    return std::max(offset, 0.0);
+    // A negative last (the page covers all the data, the bar is hidden then) gives 0.
+    return std::max(0.0, std::min(offset, last));
+}
+
+std::optional<double> ScrolledOffset(ScrollCode code, int position, double offset, double span,
+                                     std::int64_t sampleCount, bool ctrlHeld) {
+    return StepOffset(code, position, offset, span, EffectiveSampleCount(sampleCount) - span,
+                      ctrlHeld, true);
 }
 
 ViewWindow RectangleZoomWindow(double xMin, double xMax, double extent, std::int64_t sampleCount) {

@@ -87,6 +87,11 @@ int ThumbPosition(double offset, std::int64_t sampleCount);
 int ScrollPageSize(double span, std::int64_t sampleCount);
 // The scroll bar is shown only when the data set holds more frames than the span.
 bool ScrollBarShown(double span, std::int64_t sampleCount);
+// One scroll-bar step of both pages: lines move one frame, pages `page` frames, the thumb
+// a fraction of `last`; the result is clamped to 0 .. last, and nullopt while the thumb is
+// dragged with Ctrl held. `wholeFrames` truncates the thumb's offset to a frame.
+std::optional<double> StepOffset(ScrollCode code, int position, double offset, double page,
+                                 double last, bool ctrlHeld, bool wholeFrames);
 // The new offset for a scroll code, clamped to 0 .. count - span; nullopt when the code
 // is ignored: tracking the thumb while Ctrl is held changes nothing.
 std::optional<double> ScrolledOffset(ScrollCode code, int position, double offset, double span,
