@@ -281,6 +281,11 @@ private:
                             double y, int axis);
     void UpdateSamplesPanel();
     void SetThumb(double offset);
+    // While a plot lets events through, a handler that changes the data set (its file,
+    // channel or scaling) stops the plot and runs again once it has returned: the plot
+    // reads the data set throughout and puts back the channel and scaling it found.
+    // True when the handler was put off.
+    bool DeferUntilPlotReturns(void (TForm1::*handler)());
     // The data source dialog; true when it was accepted.
     bool ExecSourceDialog();
     void SourceFormExitRequested();

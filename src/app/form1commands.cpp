@@ -15,6 +15,9 @@
 namespace korvane {
 
 void TForm1::AnalyzeEditClick() {
+    if (DeferUntilPlotReturns(&TForm1::AnalyzeEditClick)) {
+        return;
+    }
     if (DataSet* dataSet = Globals::Instance().GetDataSet(); dataSet != nullptr) {
         dataSet->SetChannel(m_analyzeEdit->currentIndex());
     }
@@ -22,6 +25,9 @@ void TForm1::AnalyzeEditClick() {
 }
 
 void TForm1::ScalingButtonClick() {
+    if (DeferUntilPlotReturns(&TForm1::ScalingButtonClick)) {
+        return;
+    }
     Globals& settings = Globals::Instance();
     settings.EnableScaling = m_scalingButton->isChecked();
     try {
@@ -76,12 +82,18 @@ void TForm1::TimerUpdateButtonClick() {
     }
 }
 
+bool TForm1::DeferUntilPlotReturns(void (TForm1::*handler)()) {
+    if (!m_plotting) {
+        return false;
+    }
+    m_abortPlot = true;
+    QTimer::singleShot(0, this, handler);
+    return true;
+}
+
 void TForm1::SourceFormButtonClick() {
-    if (m_plotting) {
-        // The dialog may replace the data set the plot is reading: stop the plot first
-        // and come back once it has returned.
-        m_abortPlot = true;
-        QTimer::singleShot(0, this, &TForm1::SourceFormButtonClick);
+    // The dialog may replace the data set the plot is reading.
+    if (DeferUntilPlotReturns(&TForm1::SourceFormButtonClick)) {
         return;
     }
     m_refreshTimer->stop();

@@ -464,6 +464,34 @@ private slots:
         QVERIFY(!SubsetUndrawn(*form.Graph(), 3));
     }
 
+    // The plot sets each channel and the scaling for its traces and puts the ones it found
+    // back at the end: a choice the person made while it ran must outlive that.
+    void theChannelAndScalingChosenDuringAPlotAreKept() {
+        TForm1& form = Open({}, [](Globals& settings) {
+            settings.DataSpan = 1000;
+            settings.Details = true;
+        });
+        QCOMPARE(Settings().GetDataSet()->GetChannel(), 0);
+        m_user.duringLongWork = [&] {
+            form.AnalyzeEdit()->setCurrentIndex(2);
+            form.AnalyzeEditClick();
+        };
+        form.RefreshButtonClick();
+        QTRY_COMPARE(Settings().GetDataSet()->GetChannel(), 2);
+        // The strip shows the channel the list names: channel 2 holds (frame % 100) * 10 + 2.
+        QTRY_COMPARE(form.Stats()->Cell(0, 1), QString("+2.0000000e+00"));
+
+        QVERIFY(Settings().GetDataSet()->GetScalingEnabled());
+        m_user.duringLongWork = [&] {
+            form.ScalingButton()->setChecked(false);
+            form.ScalingButtonClick();
+        };
+        form.RefreshButtonClick();
+        QTRY_VERIFY(!Settings().GetDataSet()->GetScalingEnabled());
+        QVERIFY(!Settings().EnableScaling);
+        QTRY_COMPARE(form.Graph()->XAxisLabel(), QString("Sample #"));
+    }
+
     void closingUnderRemoteControlNeedsCtrlAndYes() {
         TForm1& form = Open();
         QVERIFY(form.FormCloseQuery());
