@@ -70,6 +70,11 @@ void TForm1::RefreshButtonClick() {
 }
 
 void TForm1::RefreshTimerTimer() {
+    // A plot running now reads the data as it stands: a tick must not cut it short, or a
+    // window that takes longer to plot than the interval is never drawn whole.
+    if (m_plotting) {
+        return;
+    }
     RefreshView();
 }
 

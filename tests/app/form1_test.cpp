@@ -562,6 +562,27 @@ private slots:
         QVERIFY(!form.RefreshTimer()->isActive());
     }
 
+    // A plot of a long window outlasts a short refresh interval: the ticks that come while
+    // it runs must let it finish, or the traces are cut short at every tick, for ever.
+    void autoRefreshTicksLetARunningPlotFinish() {
+        TForm1& form = Open({}, [](Globals& settings) { settings.DataSpan = 1000; });
+        std::function<void()> tick;
+        int ticks = 0;
+        tick = [&] {
+            ++ticks;
+            form.RefreshTimerTimer();
+            m_user.duringLongWork = tick;
+        };
+        m_user.duringLongWork = tick;
+        form.RefreshButtonClick();
+        QTest::qWait(50);
+        m_user.duringLongWork = nullptr;
+        QVERIFY(ticks > 0);
+        for (int s = 0; s < 4; ++s) {
+            QVERIFY(!SubsetUndrawn(*form.Graph(), s));
+        }
+    }
+
     void placementAndPagesAreStoredWhenTheWindowGoes() {
         const QByteArray previous = qgetenv("KORVANE_CONFIG_HOME");
         qputenv("KORVANE_CONFIG_HOME", QByteArray::fromStdString(m_folder->File("config")));
