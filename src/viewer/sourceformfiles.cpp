@@ -74,7 +74,10 @@ void TSourceForm::FileSaveAsActionExecute() {
 void TSourceForm::SaveDataFileAs(const QString& chosen) {
     Guarded([this, &chosen] {
         const std::string target = ChangeFileExt(chosen.toStdString(), ".bin");
-        if (FileExists(target) &&
+        const std::string targetDescription = ChangeFileExt(target, ".bdd");
+        // The description is replaced as well, and it may stand alone: it can describe a
+        // WAV file or a data file of another extension under the same name.
+        if ((FileExists(target) || FileExists(targetDescription)) &&
             Ui().ShowMessage("Overwrite existing file?", "Warning", MessageIcon::Warning,
                              MessageButtons::OkNo) != MessageResult::Ok) {
             return;
@@ -86,7 +89,6 @@ void TSourceForm::SaveDataFileAs(const QString& chosen) {
             return;
         }
 
-        const std::string targetDescription = ChangeFileExt(target, ".bdd");
         std::string description;
         if (ReadWholeFile(ChangeFileExt(source, ".bdd"), description)) {
             std::vector<std::string> lines = SplitLines(description);

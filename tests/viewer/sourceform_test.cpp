@@ -621,6 +621,30 @@ private slots:
         QVERIFY(FormatGroupIsButtonFace(form));
     }
 
+    // A description can stand without a ".bin" beside it (it may describe a WAV file or
+    // a data file of another extension): saving over it asks first all the same.
+    void saveAsAsksBeforeReplacingADescriptionOfAnotherFile() {
+        const std::string run = WriteData("run.bin", 50);
+        WriteText("run.bdd", "[Data]\nNumber of Channels=2\n");
+        const std::string other =
+            WriteText("other.bdd", "[Data]\nNumber of Channels=3\nFile Name=other.dat\n");
+        const std::string before = Read(other);
+        Start(run);
+        TSourceForm form;
+        form.show();
+
+        m_ui.answer = MessageResult::No;
+        form.SaveDataFileAs(Q(FilePath("other")));
+        QCOMPARE(m_ui.Texts(), QStringList{"Overwrite existing file?"});
+        QCOMPARE(Read(other), before);
+        QVERIFY(!std::filesystem::exists(FilePath("other.bin")));
+
+        m_ui.answer = MessageResult::Ok;
+        form.SaveDataFileAs(Q(FilePath("other")));
+        QCOMPARE(Read(FilePath("other.bin")), Read(run));
+        QVERIFY(Read(other).find("Number of Channels=2") != std::string::npos);
+    }
+
     void saveAsWithoutADescriptionDescribesTheCopyFromTheScreen() {
         const std::string run = WriteData("run.bin", 50);
         Globals& globals = Start(run);
