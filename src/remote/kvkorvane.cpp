@@ -336,6 +336,11 @@ bool TKvKorvane::KorvaneCommand(const std::string& text) {
 }
 
 bool TKvKorvane::Plot() {
+    // No description (none set, or it could not be created): a viewer told to plot "" would
+    // drop the recording it shows, and a new one would start on nothing.
+    if (m_bddFile.empty()) {
+        return false;
+    }
     if (KorvaneCommand("PLOT " + m_bddFile)) {
         return true;
     }

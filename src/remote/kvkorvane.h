@@ -271,7 +271,8 @@ public:
 
     // Sends text to the viewer serving SystemOptions().ServerSlotName(); false when none.
     bool KorvaneCommand(const std::string& text);
-    // The viewer shows BddFile: through its slot, else by starting KorvanePath.
+    // The viewer shows BddFile: through its slot, else by starting KorvanePath. False
+    // without a BddFile.
     bool Plot();
     bool Refresh();
     bool Quit();

@@ -203,6 +203,39 @@ TEST_F(KorvaneTest, ViewerLocationComesFromItsUserStore) {
     EXPECT_EQ(korvane.SystemOptions().KorvanePath(), "/opt/korvane/bin/korvane");
 }
 
+// Without a description (none set, or it could not be created) there is nothing to plot:
+// neither the viewer serving the slot nor a new one is asked to show "nothing".
+TEST_F(KorvaneTest, PlotWithoutADescriptionIsNoSuccess) {
+    const fs::path viewer = m_folder.Path() / "viewer.sh";
+    const fs::path record = m_folder.Path() / "started.txt";
+    std::ofstream(viewer) << "#!/bin/sh\ntouch '" << record.string() << "'\n";
+    fs::permissions(viewer, fs::perms::owner_all);
+
+    TKvMailSlot server("KvEmpty");
+    test::TestWaker waker;
+    server.SetWaker(waker.Waker());
+    std::vector<std::string> received;
+    server.OnMessage = [&](TKvMailSlot&, std::string_view message, const std::string&,
+                           const std::string&, std::size_t) { received.emplace_back(message); };
+    ASSERT_TRUE(server.OpenServer());
+
+    TKvKorvane korvane;
+    korvane.SystemOptions().SetServerSlotName("KvEmpty");
+    korvane.SystemOptions().SetKorvanePath(viewer.string());
+    ASSERT_EQ(korvane.BddFile(), "");
+    EXPECT_FALSE(korvane.Plot());
+    ASSERT_TRUE(korvane.Refresh());
+    ASSERT_TRUE(waker.DeliverUntil([&] { return server.DeliverPending(); },
+                                   [&] { return !received.empty(); }));
+    EXPECT_EQ(received, std::vector<std::string>{"REFRESH"});
+
+    server.CloseServer();
+    EXPECT_FALSE(korvane.Plot());
+    EXPECT_FALSE(korvane.Launched());
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(fs::exists(record)) << "no viewer is started without a file to show";
+}
+
 // A stand-in viewer: a script that records its folder and arguments.
 TEST_F(KorvaneTest, PlotStartsTheViewerThenUsesItsSlot) {
     const fs::path viewer = m_folder.Path() / "viewer.sh";
