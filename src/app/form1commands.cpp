@@ -124,6 +124,8 @@ void TForm1::SourceFormButtonClick() {
     RefreshBatch batch(*this);
     UpdateSamplesPanel();
     FillChannelList();
+    // The scroll bar's page and visibility belong to the recording now shown.
+    UpdateScrollBarPage();
     DataSet* dataSet = settings.GetDataSet();
     m_scalingButton->setChecked(dataSet != nullptr && dataSet->GetScalingEnabled());
     FormPageControlChange();

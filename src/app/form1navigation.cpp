@@ -184,6 +184,8 @@ void TForm1::GraphZoomIn() {
     m_zoomStack.Push({before.min, before.max, settings.CurrentOffset, settings.DataSpan});
     settings.CurrentOffset = window.offset;
     settings.DataSpan = window.span;
+    // The narrower window may now leave frames to scroll to.
+    UpdateScrollBarPage();
     SetThumb(settings.CurrentOffset);
     SetEditValue(m_dataSpan, settings.DataSpan);
     SetEditValue(m_current, settings.CurrentOffset);
@@ -216,6 +218,7 @@ void TForm1::GraphZoomOut() {
         graph->SetZoomMaxY(level->yMax);
         graph->SetZoomMinY(level->yMin);
     }
+    UpdateScrollBarPage();
     SetThumb(settings.CurrentOffset);
     ClearGraphAnnotations();
     PlotTimeViews();

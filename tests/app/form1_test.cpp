@@ -553,6 +553,38 @@ private slots:
         QVERIFY(form.IsTerminating());
     }
 
+    // The scroll bar follows the window and the recording shown: a window narrowed by a
+    // rectangle zoom, or a recording chosen in the source dialog, longer than the span
+    // can be scrolled through, and the thumb shows the span's share.
+    void theScrollBarFollowsZoomsAndTheRecordingChosen() {
+        TForm1& form = Open();
+        QScrollBar* bar = form.GraphScrollBar();
+        QVERIFY(!bar->isVisible());  // 5000 frames, all shown
+        PESGraph& graph = *form.Graph();
+        graph.ZoomRectangleSelected(PixelRect(graph, 1.0, 900, 2.0, 100));
+        QVERIFY(std::abs(Settings().DataSpan - 1000) <= 25);  // a pixel is ~10 frames
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->pageStep(), static_cast<int>(Settings().DataSpan * 1000 / 5000));
+        form.ZoomLevelButtonClick();
+        QCOMPARE(Settings().DataSpan, 5000.0);
+        QVERIFY(!bar->isVisible());
+
+        RecordingSpec longer;
+        longer.frames = 50000;
+        const std::string longerBin = test::WriteRecording(*m_folder, longer, "longer");
+        QTimer::singleShot(0, [longerBin] {
+            auto* dialog = qobject_cast<TSourceForm*>(QApplication::activeModalWidget());
+            QVERIFY(dialog != nullptr);
+            dialog->SelectDataFile(QString::fromStdString(longerBin));
+            dialog->FileViewActionExecute();
+        });
+        form.SourceFormButtonClick();
+        QCOMPARE(form.StatusPanelText(1), QString("Samples: 50000"));
+        QVERIFY(Settings().DataSpan < 50000);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->pageStep(), static_cast<int>(Settings().DataSpan * 1000 / 50000));
+    }
+
     void theAutoRefreshTimerFollowsItsButtonAndTheUpdateRate() {
         TForm1& form = Open({}, [](Globals& settings) { settings.UpdateRate = 3; });
         form.TimerUpdateButton()->click();
