@@ -93,6 +93,11 @@ void TForm1::DeliverRemoteMessages() {
     m_remote->DeliverPending();
     m_remote->MailSlot().DeliverPending();
     SetRemoteControlCount(m_remote->RemoteControlCount());
+    // ACK, unknown words and ignored slot messages ask for nothing: nothing to carry out,
+    // and no reason to stop a plot.
+    if (m_remote->MessageCenter().PendingCount() == 0) {
+        return;
+    }
 
     // The requests themselves wait: for the one being carried out (a plot lets events
     // through, and first posted must stay first carried out), and for the source dialog,

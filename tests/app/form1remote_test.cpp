@@ -229,6 +229,24 @@ private slots:
         QCOMPARE(form.Graph()->Subsets(), 2);
     }
 
+    // A host asking whether a viewer listens (ACK), or a stranger's word, asks for nothing
+    // to be done: the plot running meanwhile goes on and is drawn whole.
+    void anAckDuringAPlotLetsItFinish() {
+        TForm1& form = Open();
+        m_user.duringLongWork = [&] {
+            QCOMPARE(Exchange(Port(), "ACK\n\n"), kAck);
+            QCOMPARE(Exchange(Port(), "HELLO\nx\n"), std::optional<std::string>(""));
+            QTRY_VERIFY(Log().contains("HELLO(x)"));
+        };
+        form.RefreshButtonClick();
+        QVERIFY(Log().contains("    Sending Acknowledgment"));
+        QTest::qWait(50);
+        for (int s = 0; s < 4; ++s) {
+            QVERIFY(form.Graph()->DrawnPointCount(s) > 0);
+            QVERIFY(form.Graph()->YData(s, 1999) != form.Graph()->NullDataValueY());
+        }
+    }
+
     void theMailSlotCarriesTheSameCommands() {
         TForm1& form = Open([](Globals& settings) { settings.ServerSlotName = "KvTest"; });
         QCOMPARE(Log().last(), QString("Mail slot server KvTest opened ok"));
