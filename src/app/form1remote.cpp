@@ -17,10 +17,16 @@
 #include "remote/remotecommands.h"
 #include "remote/remotecontrol.h"
 #include "settings/globals.h"
+#include "viewer/fftform.h"
 #include "viewer/serverpage.h"
 #include "viewer/sourceform.h"
 
 namespace korvane {
+
+namespace {
+// How often requests held back by a running criteria search look again.
+constexpr int kSearchRetryMs = 100;
+}  // namespace
 
 void TForm1::StartRemoteControl() {
     QWidget* sheet = Sheet(kServerPage);
@@ -105,6 +111,12 @@ void TForm1::DeliverRemoteMessages() {
     // host has just put in its place.
     if (m_deliveringRequests || (m_sourceForm != nullptr && m_sourceForm->isVisible())) {
         m_requestsWaiting = true;
+        return;
+    }
+    if (m_fftForm != nullptr && m_fftForm->IsSearching()) {
+        // The criteria search reads the data set between its polls; a request that replaced
+        // it would pull it from under the search. Look again once the search may have ended.
+        QTimer::singleShot(kSearchRetryMs, this, &TForm1::DeliverRemoteMessages);
         return;
     }
     if (m_plotting) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "analysis/adcstats.h"
 #include "analysis/analysissettings.h"
@@ -232,6 +233,12 @@ void TFFTForm::FindNextCriteriaViolationClick() {
     if (data == nullptr || !data->GetEnabled() || data->SampleCount() == 0) {
         return;
     }
+    // Another recording may be opened into the same data set object while events run.
+    const std::string searchedFile = settings.BddFileName;
+    const auto replaced = [&] {
+        return !Globals::Exists() || Globals::Instance().GetDataSet() != data ||
+               Globals::Instance().BddFileName != searchedFile;
+    };
     FrequencyOptions options = FrequencyOptionsFromSettings(settings);
     LimitToData(options, data->SampleCount());
     // The frame test leaves out what the page leaves out.
@@ -269,7 +276,7 @@ void TFFTForm::FindNextCriteriaViolationClick() {
                 ui.ProcessPendingEvents();
                 // The person may have closed the window or opened another recording
                 // meanwhile: the search must not read a data set that is gone.
-                if (!Globals::Exists() || Globals::Instance().GetDataSet() != data) {
+                if (replaced()) {
                     return true;
                 }
                 return ui.IsStopRequested();
@@ -279,7 +286,7 @@ void TFFTForm::FindNextCriteriaViolationClick() {
     m_progressTimer->stop();
     m_findNext->setEnabled(true);
     m_searching = false;
-    if (!Globals::Exists() || Globals::Instance().GetDataSet() != data) {
+    if (replaced()) {
         return;
     }
     settings.CurrentOffset = result.offset;

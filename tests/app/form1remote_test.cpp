@@ -18,6 +18,7 @@
 #include "remote/kvmailslot.h"
 #include "remote/remotecontrol.h"
 #include "viewer/chart/pesgraph.h"
+#include "viewer/fftform.h"
 #include "viewer/serverpage.h"
 
 using namespace korvane;
@@ -245,6 +246,28 @@ private slots:
             QVERIFY(form.Graph()->DrawnPointCount(s) > 0);
             QVERIFY(form.Graph()->YData(s, 1999) != form.Graph()->NullDataValueY());
         }
+    }
+
+    // The criteria search reads the data set between its polls: a host's PLOT arriving
+    // then waits until the search has ended.
+    void aPlotAskedForDuringACriteriaSearchWaitsForIt() {
+        // 128-point frames: the search has thousands of frames of "rec" to go through.
+        TForm1& form = Open([](Globals& settings) { settings.FftGraph.Points = 0; });
+        const std::string other = WriteOther(*m_folder);
+        bool replacedInside = true;
+        bool searching = false;
+        m_user.duringLongWork = [&] {
+            searching = form.FFTForm()->IsSearching();
+            QCOMPARE(Exchange(Port(), "PLOT\n" + other + "\n"), kAck);
+            QTRY_VERIFY(Log().contains("PLOT(" + QString::fromStdString(other) + ")"));
+            QTest::qWait(50);
+            replacedInside = Globals::Instance().BddFileName != m_folder->File("rec.bdd");
+        };
+        QVERIFY(form.FFTForm() != nullptr);
+        form.FFTForm()->FindNextCriteriaViolationClick();
+        QVERIFY(searching);
+        QVERIFY(!replacedInside);
+        QTRY_VERIFY(form.windowTitle().endsWith("other.bdd"));
     }
 
     void theMailSlotCarriesTheSameCommands() {
