@@ -10,9 +10,11 @@ std::int64_t EstimateSample(std::int64_t start, std::int64_t end, std::int64_t f
     if (last == first) {
         return start;
     }
-    const double fraction =
-        static_cast<double>(position - first) / static_cast<double>(last - first);
-    return start + static_cast<std::int64_t>(static_cast<double>(end - start) * fraction);
+    // Scale, then divide: dividing first loses the last bit of a fraction such as 12/44,
+    // and a place that falls exactly on a sample would then be truncated to the one
+    // before it.
+    const double scaled = static_cast<double>(end - start) * static_cast<double>(position - first);
+    return start + static_cast<std::int64_t>(scaled / static_cast<double>(last - first));
 }
 
 template <class StreamArray>

@@ -217,6 +217,21 @@ TEST(PacketFileDataSet, AlertPacketsBecomeIncidents) {
     EXPECT_TRUE(data->GetIncidents().empty());
 }
 
+// An alert whose place falls exactly on a sample is put on that sample: the span is
+// scaled before it is divided, so rounding never pulls it back by one.
+TEST(PacketFileDataSet, AlertOnAWholeSampleIsPlacedOnIt) {
+    TempFolder folder;
+    PacketWriter file(2);
+    file.Packet(1, PackValues16(Ramp(0, 2)));   // @0, samples 0-1
+    file.Alert(0x1, 5, {7, 0, 0, 0});           // @12
+    file.Packet(1, PackValues16(Ramp(2, 64)));  // @44, samples 2-65
+    auto data = Open<PacketFileDataSet>(folder.Write("whole.pkt", file.Bytes()), {});
+    data->FillIncidentList(0, 55);
+    ASSERT_EQ(data->GetIncidents().size(), 1u);
+    EXPECT_EQ(data->GetIncidents()[0].FirstSample, 15);  // 55 x 12 / 44
+    EXPECT_EQ(data->GetIncidents()[0].LastSample, 15);
+}
+
 // Reading past the end resumes indexing there each time; alert packets after the last
 // data packet are indexed once, not once per read.
 TEST(PacketFileDataSet, TrailingAlertsAreIndexedOnce) {
