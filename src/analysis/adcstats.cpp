@@ -18,7 +18,7 @@ void AdcStats::SetBits(int bits) {
 }
 
 void AdcStats::SetHarmonics(int harmonics) {
-    m_harmonics = harmonics;
+    m_harmonics = std::clamp(harmonics, 0, kMaxHarmonics);
     m_configured = false;
 }
 

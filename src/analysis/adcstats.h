@@ -45,13 +45,17 @@ public:
     using ProcessCompletionEvent = std::function<void(const AdcStats&)>;
 
     static constexpr int kDefaultOrder = 12;
+    // Harmonics searched at most: as many as the largest spectrum has bins. The count
+    // comes from description files, and each one costs a list entry and a search.
+    static constexpr int kMaxHarmonics = 1 << 22;
 
     AdcStats();
     AdcStats(const AdcStats&) = delete;
     AdcStats& operator=(const AdcStats&) = delete;
 
     // Setters only mark the analyser unconfigured; the work happens at the next Reset or
-    // sample. Orders outside 7 ... 22 are taken as the nearest supported one.
+    // sample. Orders outside 7 ... 22 are taken as the nearest supported one, harmonics
+    // outside 0 ... kMaxHarmonics as the nearest limit.
     void SetOrder(int order);
     void SetBits(int bits);
     void SetHarmonics(int harmonics);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -102,6 +104,21 @@ TEST(AdcStatsFrontEnd, SamplesBeyondTheFrameAreIgnoredAndSettersReconfigure) {
     a.AddRealSample(4.0);  // a sample after a setter re-configures, starting a new frame
     EXPECT_EQ(a.SampleCount(), 1u);
     EXPECT_EQ(a.FullScale(), 2048.0);
+}
+
+TEST(AdcStatsFrontEnd, HarmonicsAreLimitedToWhatTheAnalyserCanList) {
+    // The count comes straight from a description file; one list entry and one search per
+    // harmonic, so 2^31 of them would take gigabytes and never finish.
+    AdcStats a;
+    Configure(a, FftWindow::None, false);
+    a.SetHarmonics(std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(a.Harmonics(), AdcStats::kMaxHarmonics);
+    a.SetHarmonics(-3);
+    EXPECT_EQ(a.Harmonics(), 0);
+    a.SetHarmonics(7);
+    EXPECT_EQ(a.Harmonics(), 7);
+    Analyse(a, Synthesize({kOrder, {{21, 1000.0}}}));
+    EXPECT_EQ(a.HarmonicsCount(), 7);
 }
 
 TEST(AdcStatsFrontEnd, ProcessAlwaysRaisesTheCompletionEvent) {
