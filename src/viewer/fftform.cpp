@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -110,6 +111,11 @@ TFFTForm::~TFFTForm() {
     // The panel goes before the settings do; what it shows is what they keep.
     if (Globals::Exists()) {
         StoreControls();
+    }
+    // Taking the window down moves the focus out of an edit, which commits it: no handler
+    // may run on the members that are gone by then.
+    for (QObject* child : findChildren<QObject*>()) {
+        disconnect(child, nullptr, this, nullptr);
     }
 }
 
@@ -230,6 +236,19 @@ void TFFTForm::ConnectControls() {
             GraphCheckListChange();
         }
     });
+    // After each commit (connected after the handlers, so it sees what they corrected) the
+    // control is in step with its setting again.
+    for (CommitLineEdit* edit : {m_averages, m_harmonics, m_binsPerHarmonic, m_alpha, m_upperLimit,
+                                 m_lowerLimit, m_threshold}) {
+        connect(edit, &CommitLineEdit::Committed, this, [this, edit] { MarkInStep(edit); });
+    }
+    for (QComboBox* list :
+         {m_points, m_window, m_yAxisScaling, m_xAxisScale, m_cursorMode, m_criteria}) {
+        connect(list, &QComboBox::activated, this, [this, list] { MarkInStep(list); });
+    }
+    for (QCheckBox* box : {m_keepDc, m_interModulation, m_powerSpectrum}) {
+        connect(box, &QCheckBox::clicked, this, [this, box] { MarkInStep(box); });
+    }
     connect(m_clearExtents, &QPushButton::clicked, this, &TFFTForm::ClearExtentsClick);
     connect(m_findNext, &QPushButton::clicked, this, &TFFTForm::FindNextCriteriaViolationClick);
     connect(m_progressTimer, &QTimer::timeout, this, &TFFTForm::ProgressTimerTimer);
@@ -244,8 +263,10 @@ void TFFTForm::LoadControls() {
     const Globals& settings = Globals::Instance();
     const GraphParms& parms = settings.FftGraph;
     m_loading = true;
-    // What is being typed stays: the page reloads the panel on every refresh.
-    const auto setText = [](CommitLineEdit* edit, const QString& text) {
+    // What is being typed stays: the page reloads the panel on every refresh. It still
+    // differs from the settings, so it is written back if never committed.
+    const auto setText = [this](CommitLineEdit* edit, const QString& text) {
+        MarkInStep(edit, text);
         if (!edit->hasFocus()) {
             edit->setText(text);
         }
@@ -266,10 +287,40 @@ void TFFTForm::LoadControls() {
     m_cursorMode->setCurrentIndex(parms.CursorMode == 1 ? 1 : 0);
     setText(m_threshold, QString::number(settings.CriteriaThreshold, 'g', 12));
     m_criteria->setCurrentIndex(std::clamp(settings.Criteria, 0, m_criteria->count() - 1));
+    for (const QWidget* control :
+         {static_cast<const QWidget*>(m_points), static_cast<const QWidget*>(m_window),
+          static_cast<const QWidget*>(m_keepDc), static_cast<const QWidget*>(m_interModulation),
+          static_cast<const QWidget*>(m_powerSpectrum), static_cast<const QWidget*>(m_yAxisScaling),
+          static_cast<const QWidget*>(m_xAxisScale), static_cast<const QWidget*>(m_cursorMode),
+          static_cast<const QWidget*>(m_criteria)}) {
+        MarkInStep(control);
+    }
     UpdateLimitControls();
     FillChannelChecks();
     m_loading = false;
     m_loaded = true;
+}
+
+QString TFFTForm::ControlState(const QWidget* control) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control); edit != nullptr) {
+        return edit->text();
+    }
+    if (const auto* list = qobject_cast<const QComboBox*>(control); list != nullptr) {
+        return QString::number(list->currentIndex());
+    }
+    if (const auto* box = qobject_cast<const QCheckBox*>(control); box != nullptr) {
+        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    return {};
+}
+
+void TFFTForm::MarkInStep(const QWidget* control, const QString& state) {
+    m_inStep[control] = state;
+}
+
+bool TFFTForm::ChangedSinceInStep(const QWidget* control) const {
+    const auto found = m_inStep.find(control);
+    return found == m_inStep.end() || found->second != ControlState(control);
 }
 
 void TFFTForm::FillChannelChecks() {
@@ -319,23 +370,58 @@ void TFFTForm::StoreControls() {
             return fallback;
         }
     };
-    parms.Points = m_points->currentIndex();
-    parms.Window = m_window->currentIndex();
-    settings.FftAverage = std::max(integer(m_averages, settings.FftAverage), 1);
-    parms.Average = settings.FftAverage;
-    settings.Harmonics = HarmonicsValue(m_harmonics->text());
-    settings.BinsPerHarmonic = BinsPerHarmonicValue(m_binsPerHarmonic->text());
-    parms.Alpha = real(m_alpha, parms.Alpha);
-    settings.KeepDc = m_keepDc->isChecked();
-    settings.ImMode = m_interModulation->isChecked();
-    settings.PowerSpectrum = m_powerSpectrum->isChecked();
-    parms.YAxisScaling = m_yAxisScaling->currentIndex();
-    parms.UpperLimit = integer(m_upperLimit, parms.UpperLimit);
-    parms.LowerLimit = integer(m_lowerLimit, parms.LowerLimit);
-    parms.XAxisScale = m_xAxisScale->currentIndex() == 1 ? kFftScaleLog : kFftScaleLinear;
-    parms.CursorMode = m_cursorMode->currentIndex();
-    settings.CriteriaThreshold = real(m_threshold, settings.CriteriaThreshold);
-    settings.Criteria = m_criteria->currentIndex();
+    // Only what changed since the control was last in step with the settings: the others
+    // may show what another recording's settings said when the panel last loaded.
+    const auto changed = [this](const QWidget* control) { return ChangedSinceInStep(control); };
+    if (changed(m_points)) {
+        parms.Points = m_points->currentIndex();
+    }
+    if (changed(m_window)) {
+        parms.Window = m_window->currentIndex();
+    }
+    if (changed(m_averages)) {
+        settings.FftAverage = std::max(integer(m_averages, settings.FftAverage), 1);
+        parms.Average = settings.FftAverage;
+    }
+    if (changed(m_harmonics)) {
+        settings.Harmonics = HarmonicsValue(m_harmonics->text());
+    }
+    if (changed(m_binsPerHarmonic)) {
+        settings.BinsPerHarmonic = BinsPerHarmonicValue(m_binsPerHarmonic->text());
+    }
+    if (changed(m_alpha)) {
+        parms.Alpha = real(m_alpha, parms.Alpha);
+    }
+    if (changed(m_keepDc)) {
+        settings.KeepDc = m_keepDc->isChecked();
+    }
+    if (changed(m_interModulation)) {
+        settings.ImMode = m_interModulation->isChecked();
+    }
+    if (changed(m_powerSpectrum)) {
+        settings.PowerSpectrum = m_powerSpectrum->isChecked();
+    }
+    if (changed(m_yAxisScaling)) {
+        parms.YAxisScaling = m_yAxisScaling->currentIndex();
+    }
+    if (changed(m_upperLimit)) {
+        parms.UpperLimit = integer(m_upperLimit, parms.UpperLimit);
+    }
+    if (changed(m_lowerLimit)) {
+        parms.LowerLimit = integer(m_lowerLimit, parms.LowerLimit);
+    }
+    if (changed(m_xAxisScale)) {
+        parms.XAxisScale = m_xAxisScale->currentIndex() == 1 ? kFftScaleLog : kFftScaleLinear;
+    }
+    if (changed(m_cursorMode)) {
+        parms.CursorMode = m_cursorMode->currentIndex();
+    }
+    if (changed(m_threshold)) {
+        settings.CriteriaThreshold = real(m_threshold, settings.CriteriaThreshold);
+    }
+    if (changed(m_criteria)) {
+        settings.Criteria = m_criteria->currentIndex();
+    }
 }
 
 void TFFTForm::showEvent(QShowEvent* event) {

@@ -463,6 +463,31 @@ private slots:
         QVERIFY(description.find("FFT Points=6") != std::string::npos);
     }
 
+    void theOptionsPanelLeavesAnotherRecordingsSettingsAlone() {
+        // The panel loads as the window opens and is not reloaded while hidden (the Time
+        // page is showing). A recording opened meanwhile keeps its own FFT settings when
+        // the window goes: the panel has nothing of the person's to write back.
+        TForm1& form = Open(FourTones(), {}, TForm1::kTimePage);
+        QVERIFY(!form.FFTForm()->isVisible());
+        RecordingSpec other = FourTones();
+        other.extraData =
+            "Im Mode=1\nCriteria Threshold=60.5\n"
+            "[Graph]\nHarmonics=3\nBinsPerHarmonic=4\nFFT Window=4\nFFT Average=2\n"
+            "FFT Points=3\nFFT Alpha=0.5\n";
+        const std::string path = test::WriteRecording(*m_folder, other, "other");
+        Settings().OpenSource(path, Settings().Source);
+        form.FillChannelList();
+        QCOMPARE(Settings().Harmonics, 3);
+        m_form.reset();
+        const std::string description = test::TempFolder::Read(m_folder->File("other.bdd"));
+        for (const char* kept :
+             {"Harmonics=3", "BinsPerHarmonic=4", "FFT Window=4", "FFT Average=2", "FFT Points=3",
+              "FFT Alpha=0.5", "Im Mode=1", "Criteria Threshold=60.5"}) {
+            QVERIFY2(description.find(kept) != std::string::npos,
+                     qPrintable(QString(kept) + " lost:\n" + description.c_str()));
+        }
+    }
+
     void theCriteriaSearchStopsAtTheFirstFailingFrame() {
         // One channel whose noise rises 50 dB halfway through.
         RecordingSpec layout;
