@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -24,6 +27,8 @@ constexpr std::size_t kKeptPrefix = 180;
 // Attempts to attach while another party is creating or removing the same name.
 constexpr int kOpenAttempts = 100;
 constexpr std::size_t kWriteBackBlock = 1 << 20;
+// The grain at which the party that made an image tells what changed in it.
+constexpr std::uint64_t kImagePage = 4096;
 
 int FlockRetrying(int fd, int operation) {
     int result;
@@ -156,6 +161,7 @@ SharedMapping::OpenResult SharedMapping::CreateFromFile(int fd, int file,
         }
         m_view = nullptr;
         m_viewSize = 0;
+        m_filePages.clear();
         ::close(m_fd);
         m_fd = -1;
         return OpenResult::Failed;
@@ -181,6 +187,9 @@ SharedMapping::OpenResult SharedMapping::CreateFromFile(int fd, int file,
         FlockRetrying(fd, LOCK_SH) != 0) {
         return fail();
     }
+    for (std::uint64_t offset = 0; offset < m_viewSize; offset += kImagePage) {
+        m_filePages.push_back(PageHash(offset));
+    }
     return OpenResult::Created;
 }
 
@@ -195,6 +204,13 @@ bool SharedMapping::MapView(std::uint64_t size) {
     return true;
 }
 
+std::uint64_t SharedMapping::PageHash(std::uint64_t offset) const {
+    const auto count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kImagePage, m_viewSize - offset));
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(m_view + offset), count));
+}
+
 bool SharedMapping::Flush() {
     if (!m_view) {
         return false;
@@ -203,17 +219,47 @@ bool SharedMapping::Flush() {
     if (file < 0) {
         return false;
     }
-    // Only blocks that differ are written: the file may be far larger than what changed,
-    // and untouched regions are left exactly as they are.
-    std::vector<unsigned char> block(kWriteBackBlock);
     bool ok = true;
-    for (std::uint64_t offset = 0; offset < m_viewSize && ok; offset += kWriteBackBlock) {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBackBlock, m_viewSize - offset));
-        const bool same = ReadFully(file, block.data(), count, offset) &&
-                          std::memcmp(block.data(), m_view + offset, count) == 0;
-        if (!same) {
-            ok = WriteFully(file, m_view + offset, count, offset);
+    if (!m_filePages.empty()) {
+        // This party made the image and knows what the file held then: only pages that
+        // changed in the image are written, so a page nobody changed here is left alone
+        // even when the file now differs (another program may have written it directly,
+        // and the image only holds the older bytes). Runs of changed pages go in one write.
+        std::vector<std::pair<std::size_t, std::uint64_t>> changed;
+        for (std::size_t page = 0; page < m_filePages.size(); ++page) {
+            const std::uint64_t now = PageHash(page * kImagePage);
+            if (now != m_filePages[page]) {
+                changed.emplace_back(page, now);
+            }
+        }
+        for (std::size_t i = 0; i < changed.size() && ok;) {
+            std::size_t j = i + 1;
+            while (j < changed.size() && changed[j].first == changed[j - 1].first + 1) {
+                ++j;
+            }
+            const std::uint64_t from = changed[i].first * kImagePage;
+            const std::uint64_t to =
+                std::min<std::uint64_t>((changed[j - 1].first + 1) * kImagePage, m_viewSize);
+            ok = WriteFully(file, m_view + from, static_cast<std::size_t>(to - from), from);
+            i = j;
+        }
+        if (ok) {
+            for (const auto& [page, hash] : changed) {
+                m_filePages[page] = hash;
+            }
+        }
+    } else {
+        // Only blocks that differ are written: the file may be far larger than what
+        // changed, and untouched regions are left exactly as they are.
+        std::vector<unsigned char> block(kWriteBackBlock);
+        for (std::uint64_t offset = 0; offset < m_viewSize && ok; offset += kWriteBackBlock) {
+            const auto count = static_cast<std::size_t>(
+                std::min<std::uint64_t>(kWriteBackBlock, m_viewSize - offset));
+            const bool same = ReadFully(file, block.data(), count, offset) &&
+                              std::memcmp(block.data(), m_view + offset, count) == 0;
+            if (!same) {
+                ok = WriteFully(file, m_view + offset, count, offset);
+            }
         }
     }
     if (ok) {
@@ -245,6 +291,7 @@ bool SharedMapping::Close() {
     }
     m_view = nullptr;
     m_viewSize = 0;
+    m_filePages.clear();
     if (m_fd >= 0) {
         ::close(m_fd);
     }

@@ -9,9 +9,12 @@
 //   is filled in, then a shared one.
 // - The last party to leave (its exclusive non-blocking flock succeeds) writes the
 //   image back into the file it was made from, when that file exists, and unlinks it.
+//   The party that made the image writes back only the pages that changed in the image
+//   since then: a program that writes the file directly meanwhile keeps its bytes.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvane {
 
@@ -43,7 +46,9 @@ public:
     unsigned char* View() const { return m_view; }
     // Length of the view in bytes.
     std::uint64_t ViewSize() const { return m_viewSize; }
-    // Writes the image back into its file (only the blocks that differ).
+    // Writes the image back into its file: when this party made the image, the pages
+    // that changed in it since it was made (or last written back); otherwise the blocks
+    // that differ from the file.
     bool Flush();
     // Unmaps; returns true when this was the last party, which then wrote the image
     // back and removed the name.
@@ -53,12 +58,16 @@ private:
     OpenResult Attach(int fd);
     OpenResult CreateFromFile(int fd, int file, std::uint64_t requestedSize);
     bool MapView(std::uint64_t size);
+    std::uint64_t PageHash(std::uint64_t offset) const;
 
     std::string m_objectName;
     std::string m_path;
     int m_fd = -1;
     unsigned char* m_view = nullptr;
     std::uint64_t m_viewSize = 0;
+    // A hash of every 4 KiB page of the image as it last matched the file, kept by the
+    // party that made the image from the file; empty for a party that attached.
+    std::vector<std::uint64_t> m_filePages;
 };
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "datasource/datasetfactory.h"
@@ -153,6 +154,33 @@ TEST(MappedDataSet, TwoProcessesShareOneImage) {
     // The last party out writes the image back into the file.
     data.SetEnabled(false);
     EXPECT_EQ(TempFolder::Read(path).substr(8 + 10, 2), std::string("\xB3\xFF", 2));
+}
+
+// A program that writes the file itself, not through the image, while a viewer has it
+// mapped: closing the viewer must not put its older copy of those bytes back. What was
+// stored through the image, in another part of it, still reaches the file.
+TEST(MappedDataSet, ClosingWritesBackOnlyWhatChangedInTheImage) {
+    TempFolder folder;
+    const std::string path = folder.Write("live.dat", Image(8 + 2 * 8192, 8192));
+    for (const bool readOnly : {true, false}) {
+        MappedDataSet data;
+        Configure(data, path, readOnly);
+        data.SetEnabled(true);
+        ASSERT_TRUE(data.GetEnabled());
+        Store(data, 3, 1234);
+        {
+            std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(8 + 2 * 5000);
+            file.write(readOnly ? "\x55\x66" : "\x77\x66", 2);
+        }
+        data.SetEnabled(false);
+        const std::string bytes = TempFolder::Read(path);
+        EXPECT_EQ(bytes.substr(8 + 2 * 5000, 2), readOnly ? "\x55\x66" : "\x77\x66")
+            << "the program's own write survives";
+        EXPECT_EQ(bytes.substr(8 + 2 * 3, 2),
+                  readOnly ? std::string("\x03\x00", 2) : std::string("\xD2\x04", 2))
+            << "a store arrives when allowed";
+    }
 }
 
 TEST(MappedDataSet, MappingNameKeepsLettersAndDigitsOfTheFullPath) {
