@@ -82,7 +82,10 @@ Globals::~Globals() {
     // the person their preferences, and the reverse.
     if (m_options.WriteDescriptionAtExit) {
         try {
-            WriteDescriptionFile();
+            // Nobody is left to ask after this; what could not be kept is at least said.
+            if (!WriteDescriptionFile() && !BddFileName.empty()) {
+                std::fprintf(stderr, "korvane: cannot save %s\n", BddFileName.c_str());
+            }
         } catch (const std::exception& error) {
             std::fprintf(stderr, "korvane: cannot save %s: %s\n", BddFileName.c_str(),
                          error.what());

@@ -152,6 +152,19 @@ TEST_F(GlobalsTest, StartsWhenTheStoreCannotBeWritten) {
     EXPECT_TRUE(std::filesystem::exists(FilePath("still.bdd")));
 }
 
+// The session's description changes are lost when it cannot be written at shutdown; the
+// person is told so, and the user store is still saved.
+TEST_F(GlobalsTest, ShutdownTellsWhenTheDescriptionCannotBeWritten) {
+    Globals& g = Start();
+    g.BddFileName = FilePath("gone/run.bdd");
+    g.FormTop = 33;
+    testing::internal::CaptureStderr();
+    Globals::Release();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("cannot save " + FilePath("gone/run.bdd")), std::string::npos) << errors;
+    EXPECT_EQ(Start().FormTop, 33);
+}
+
 // As the CLI runs it: no store is touched and the description is never rewritten.
 TEST_F(GlobalsTest, DetachedSettingsLeaveEveryFileAlone) {
     Folder().Write("run.bin", std::string(4, '\0'));
