@@ -58,7 +58,10 @@ bool MappedDataSet::ImageOpen() {
     for (std::size_t i = 0; i < prefix; ++i) {
         size |= std::uint64_t(view[i]) << (8 * i);
     }
-    m_size = static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX));
+    // A mapping never grows, so a recorded size beyond the view is no count of real data
+    // (a file without the size prefix, say); the samples that are there are what counts.
+    m_size = static_cast<std::int64_t>(
+        std::min<std::uint64_t>({size, m_mapping.ViewSize(), std::uint64_t{INT64_MAX}}));
     m_lock.Set();
     m_position = m_header;
     return true;

@@ -20,7 +20,7 @@ public:
 
     // Attaches to the image of FileName's mapping name, or makes it from the file (which
     // must exist; a file shorter than the size set beforehand is extended to it). The
-    // image size is then read from the image's first 8 bytes.
+    // image size is then read from the image's first 8 bytes, and is at most the view.
     bool ImageOpen() override;
     void ImageClose() override;
     void ImageSeek(std::int64_t position) override { m_position = position; }

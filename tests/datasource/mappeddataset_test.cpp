@@ -70,6 +70,9 @@ TEST(MappedDataSet, RecordedSizeBeyondTheMappingStopsAtTheViewEnd) {
     data.SetEnabled(true);
     ASSERT_TRUE(data.GetEnabled());
     EXPECT_EQ(data.ViewSize(), 208u);
+    // The samples that are there, not 2^39 of which all but 100 would read as nothing.
+    EXPECT_EQ(data.ImageSize(), 208);
+    EXPECT_EQ(data.SampleCount(), 100);
     EXPECT_EQ(data.GetElement(99).I().GetInt(), 99);
     EXPECT_EQ(data.GetElement(100).I().GetInt(), 0);
     EXPECT_EQ(data.GetElement(std::int64_t{1} << 38).I().GetInt(), 0);
