@@ -66,6 +66,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents) {
         return false;
     }
     const std::string target = ResolveTarget(path);
+    // Renaming needs only the folder's permission; replacing a file still needs the
+    // file's own, as writing into it would. Without this check another user's file in a
+    // shared folder, or one made read-only, would be replaced.
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        return false;
+    }
     std::string tempPath;
     const int fd = CreateTemporary(target, tempPath);
     if (fd < 0) {

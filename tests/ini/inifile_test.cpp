@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -139,6 +141,43 @@ TEST(IniFile, AFailedSaveLeavesTheOldFileIntact) {
     EXPECT_EQ(TempFolder::Read(path), original);
     EXPECT_EQ(FilesIn(folder.Path()), 1);
     ini.SetSaveOnDestroy(false);
+}
+
+// A file the person may not write (another user's description in a shared folder, or
+// their own made read-only) is left alone, even though the folder would let a new file be
+// renamed over it.
+TEST(IniFile, SaveLeavesAFileItMayNotWriteAlone) {
+    TempFolder folder;
+    const std::string original = "[Data]\nHeader Bytes=4\n";
+    const std::string path = folder.Write("theirs.bdd", original);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    const auto trySave = [&path] {
+        IniFile ini(path);
+        ini.SetSection("Data");
+        ini.WriteInt("Header Bytes", 8);
+        const bool saved = ini.Save();
+        ini.SetSaveOnDestroy(false);
+        return saved;
+    };
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+        EXPECT_FALSE(trySave());
+    } else {
+        // Root may write anything: the refusal is seen through an ordinary user.
+        ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            _exit(!dropped ? 2 : trySave() ? 1 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved over it, 2: could not become a user";
+    }
+    EXPECT_EQ(TempFolder::Read(path), original);
+    EXPECT_EQ(FilesIn(folder.Path()), 1);
 }
 
 TEST(IniFile, UnwritableLocationsAndUnreadableFilesFailQuietly) {
