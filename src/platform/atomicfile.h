@@ -14,7 +14,8 @@ namespace korvane {
 // old file as it was and no temporary file behind, when any step fails.
 bool WriteFileAtomically(const std::string& path, std::string_view contents);
 
-// Reads a whole regular file. False when it cannot be opened or read.
+// Reads a whole regular file. False when it cannot be opened or read, or is no regular
+// file (a folder, a pipe, a device).
 bool ReadWholeFile(const std::string& path, std::string& contents);
 
 }  // namespace korvane

@@ -180,6 +180,28 @@ TEST(IniFile, SaveLeavesAFileItMayNotWriteAlone) {
     EXPECT_EQ(FilesIn(folder.Path()), 1);
 }
 
+// A name that leads to a pipe or a device is no description: it reads as empty at once,
+// instead of waiting for a writer that never comes (or reading /dev/zero for ever).
+TEST(IniFile, WhatIsNoRegularFileReadsAsEmptyAtOnce) {
+    TempFolder folder;
+    const std::string pipe = folder.File("run.bdd");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string zero = folder.File("zero.bdd");
+    fs::create_symlink("/dev/zero", zero);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        IniFile fromPipe(pipe);
+        IniFile fromDevice(zero);
+        _exit(!fromPipe.Load() && !fromDevice.Load() && fromDevice.Table().empty() ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "hung or died";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(IniFile, UnwritableLocationsAndUnreadableFilesFailQuietly) {
     TempFolder folder;
     IniFile nowhere(folder.File("no/such/folder/run.bdd"));
