@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <utility>
-#include <vector>
 
 #include "settings/pathtext.h"
 
@@ -26,10 +25,6 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-bool SameTrimmedName(std::string_view a, std::string_view b) {
-    return EqualIgnoringCase(Trim(a), Trim(b));
-}
-
 // A text that would lose something to the reader's trimming or unquoting is stored in
 // quotes.
 bool NeedsQuotes(std::string_view text) {
@@ -40,9 +35,24 @@ bool NeedsQuotes(std::string_view text) {
            (text.size() >= 2 && text.front() == '"' && text.back() == '"');
 }
 
+// The index name of a section / key pair as the lenient rules compare it.
+std::string BlankFreeName(std::string_view section, std::string_view key) {
+    return LowerAscii(Trim(section)) + '\n' + LowerAscii(Trim(key));
+}
+
 }  // namespace
 
-IniIo::IniIo(const std::string& path) : m_ini(path) {}
+IniIo::IniIo(const std::string& path) : m_ini(path) {
+    for (const auto& [name, entries] : m_ini.Table()) {
+        const bool blankSection = Trim(name).size() != name.size();
+        for (const auto& entry : entries) {
+            if (blankSection || Trim(entry.first).size() != entry.first.size()) {
+                m_blankNamed.emplace(BlankFreeName(name, entry.first),
+                                     std::make_pair(name, entry.first));
+            }
+        }
+    }
+}
 
 IniIo::~IniIo() = default;
 
@@ -53,37 +63,25 @@ const std::string* IniIo::Find(std::string_view key) const {
             return &entry->second;
         }
     }
-    for (const auto& [name, entries] : table) {
-        if (!SameTrimmedName(name, Section)) {
-            continue;
-        }
-        for (const auto& [entryKey, value] : entries) {
-            if (SameTrimmedName(entryKey, key)) {
-                return &value;
-            }
-        }
+    // Any other match has blanks around its section or key name; the first in the file
+    // counts.
+    const std::string name = BlankFreeName(Section, key);
+    const auto variant = m_blankNamed.lower_bound(name);
+    if (variant == m_blankNamed.end() || variant->first != name) {
+        return nullptr;
     }
-    return nullptr;
+    const auto& [sectionName, keyName] = variant->second;
+    return &table.find(sectionName)->second.find(keyName)->second;
 }
 
 void IniIo::RemoveBlankVariants(std::string_view key) {
-    std::vector<std::pair<std::string, std::string>> doomed;
-    for (const auto& [name, entries] : m_ini.Table()) {
-        if (!SameTrimmedName(name, Section)) {
-            continue;
-        }
-        for (const auto& entry : entries) {
-            const std::string& entryKey = entry.first;
-            const bool exact = EqualIgnoringCase(name, Section) && EqualIgnoringCase(entryKey, key);
-            if (!exact && SameTrimmedName(entryKey, key)) {
-                doomed.emplace_back(name, entryKey);
-            }
-        }
+    const auto [first, last] = m_blankNamed.equal_range(BlankFreeName(Section, key));
+    for (auto variant = first; variant != last; ++variant) {
+        m_ini.SetSection(variant->second.first);
+        m_ini.DeleteKey(variant->second.second);
     }
-    for (const auto& [name, entryKey] : doomed) {
-        m_ini.SetSection(name);
-        m_ini.DeleteKey(entryKey);
-    }
+    m_blankNamed.erase(first, last);
+    // The write that follows goes to Section.
     m_ini.SetSection(Section);
 }
 

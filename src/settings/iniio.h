@@ -6,8 +6,10 @@
 // description share one parser and one saved form.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ini/inifile.h"
 
@@ -76,6 +78,10 @@ private:
     void RemoveBlankVariants(std::string_view key);
 
     IniFile m_ini;
+    // The entries whose section or key name has blanks around it (only a hand-edited file
+    // has them; writes never add any), in file order, under their trimmed, folded names:
+    // a read or write finds its blank variants without a pass over the whole file.
+    std::multimap<std::string, std::pair<std::string, std::string>> m_blankNamed;
 };
 
 }  // namespace korvane

@@ -1,6 +1,9 @@
 #include "settings/iniio.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -144,6 +147,39 @@ TEST(IniIo, WritingReplacesAKeySpelledWithBlanks) {
         ini.Write("Units", "mV");
     }
     EXPECT_EQ(TempFolder::Read(path), "[Data]\nUnits=mV\n");
+}
+
+// A description that claims a huge number of comment lines among a great many other keys
+// is read and written in one pass per key, not one pass over the file per key, which
+// would keep the program busy for hours (the child is given a minute of processor time).
+TEST(IniIo, ManyReadsAndWritesOfAHugeDescriptionFinish) {
+    TempFolder folder;
+    std::string text = "[Comments]\n Blank Key = 1\n";
+    for (int i = 0; i < 100000; ++i) {
+        text += "Junk" + std::to_string(i) + "=1\n";
+    }
+    const std::string path = folder.Write("huge.bdd", text);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{60, 60};
+        setrlimit(RLIMIT_CPU, &limit);
+        IniIo ini(path);
+        ini.Section = "Comments";
+        bool ok = ini.Read("Blank Key", 0) == 1;
+        for (int i = 0; i < 200000; ++i) {
+            const std::string key = "CommentLine" + std::to_string(i);
+            ok = ok && ini.Read(key, "missing") == "missing";
+            ini.Write(key, "x");
+        }
+        ini.Write("Blank Key", 2);
+        ok = ok && ini.Read("Blank Key", 0) == 2 && ini.Read("CommentLine7", "") == "x";
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(IniIo, LeavesAnUnchangedFileAlone) {
