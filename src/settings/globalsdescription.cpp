@@ -17,6 +17,9 @@ namespace {
 
 // An edited file can claim any number of comment lines; more than this is no comment.
 constexpr std::int32_t kMaxCommentLines = 1000000;
+// As many harmonics as the FFT options take. The analysis keeps a bin per harmonic, so
+// an edited "Harmonics=2147483647" would otherwise ask for 8 GB when the page is shown.
+constexpr std::int32_t kMaxHarmonics = 1 << 22;
 
 // Axis limits are stored as numbers and kept as whole numbers, truncated toward zero.
 std::int32_t ReadLimit(const IniIo& ini, std::string_view key, std::int32_t defaultValue) {
@@ -96,7 +99,7 @@ void Globals::ReadDescriptionFile() {
         FftGraph.CursorMode = ini.Read("FFT Cursor Mode", 0);
         Leap = ReadLeap(ini);
         NullDataValue = ini.Read("NullDataValue", 0.0001234567);
-        Harmonics = ini.Read("Harmonics", 6);
+        Harmonics = std::clamp(ini.Read("Harmonics", 6), 0, kMaxHarmonics);
         BinsPerHarmonic = ini.Read("BinsPerHarmonic", 2);
         EnableDigitalView = ini.Read("Enable Digital View", false);
         DigitalViewChannel = ini.Read("Digital View Channel", 0);

@@ -182,6 +182,7 @@ TEST_F(GlobalsTest, ReadsHandWrittenDescriptionsLeniently) {
                    "Graph Enable=5\n"
                    "Graph Enable_=-1\n"
                    "NullDataValue=\n"
+                   "Harmonics=2147483647\n"
                    "[Data]\n"
                    "Enable Scaling=2\n"
                    "Data Span=1e3\n"
@@ -200,6 +201,7 @@ TEST_F(GlobalsTest, ReadsHandWrittenDescriptionsLeniently) {
     EXPECT_EQ(g.TimeGraph.UpperLimit, 99);
     EXPECT_EQ(g.GraphEnable, 0xFFFFFFFF00000005ull);
     EXPECT_EQ(g.NullDataValue, 0.0001234567);
+    EXPECT_EQ(g.Harmonics, 1 << 22);  // as many as the FFT options take, not 8 GB of bins
     EXPECT_TRUE(g.EnableScaling);
     EXPECT_EQ(g.DataSpan, 1000);
     EXPECT_EQ(g.Units, "mV");
