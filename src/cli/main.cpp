@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "cli/analysiscommands.h"
 #include "cli/clicommon.h"
@@ -38,6 +40,11 @@ int main(int argc, char* argv[]) {
         const auto selected = app.get_subcommands();
         const CLI::App& command = selected.empty() ? app : *selected.back();
         return UsageError(command, e.what());
+    } catch (const std::bad_alloc&) {
+        // A description can ask for more than the machine holds (billions of channels).
+        return DataError("not enough memory for this data set");
+    } catch (const std::exception& e) {
+        return DataError(e.what());
     }
     korvane::Globals::Release();
     return context.exitCode;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <numeric>
@@ -199,6 +200,30 @@ TEST_F(SmallRecording, ErrorsHaveTheirExitCodes) {
         const ProcessResult r = Cli(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << c.args.back() << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// A description that asks for more than the machine has (here two billion channels, whose
+// summary columns alone would need hundreds of gigabytes) ends the command with a message
+// and exit 1, not with an uncaught exception and a core dump.
+TEST(CliFailures, WorkTheMachineCannotDoEndsWithAMessage) {
+    TempFolder folder;
+    const std::string data = folder.Write("wide.bin", std::string(64, '\0'));
+    folder.Write("wide.bdd", "[Data]\nNumber of Channels=2147483647\n");
+    // Under the address sanitizer a refused allocation must raise, as it does without it.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string previous = sanitizer != nullptr ? sanitizer : "";
+    setenv("ASAN_OPTIONS", (previous + ":allocator_may_return_null=1").c_str(), 1);
+    const ProcessResult r = Cli({"summary", data});
+    if (sanitizer != nullptr) {
+        setenv("ASAN_OPTIONS", previous.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
+    ASSERT_NE(r.exitCode, -1) << "died: " << r.err;
+    if (r.exitCode != 0) {
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err.rfind("korvane-cli: ", 0), 0u) << r.err;
     }
 }
 
