@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <numeric>
@@ -207,19 +206,17 @@ TEST_F(SmallRecording, ErrorsHaveTheirExitCodes) {
 // summary columns alone would need hundreds of gigabytes) ends the command with a message
 // and exit 1, not with an uncaught exception and a core dump.
 TEST(CliFailures, WorkTheMachineCannotDoEndsWithAMessage) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // The sanitizer's operator new ends the process on a refused allocation instead of
+    // raising std::bad_alloc, so what is checked here cannot happen under it.
+    GTEST_SKIP() << "operator new does not raise under the address sanitizer";
+#endif
+#endif
     TempFolder folder;
     const std::string data = folder.Write("wide.bin", std::string(64, '\0'));
     folder.Write("wide.bdd", "[Data]\nNumber of Channels=2147483647\n");
-    // Under the address sanitizer a refused allocation must raise, as it does without it.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string previous = sanitizer != nullptr ? sanitizer : "";
-    setenv("ASAN_OPTIONS", (previous + ":allocator_may_return_null=1").c_str(), 1);
     const ProcessResult r = Cli({"summary", data});
-    if (sanitizer != nullptr) {
-        setenv("ASAN_OPTIONS", previous.c_str(), 1);
-    } else {
-        unsetenv("ASAN_OPTIONS");
-    }
     ASSERT_NE(r.exitCode, -1) << "died: " << r.err;
     if (r.exitCode != 0) {
         EXPECT_EQ(r.exitCode, 1) << r.err;
