@@ -8,8 +8,8 @@
 
 #include "viewer/chart/pesgraph.h"
 #include "viewer/chartlook.h"
+#include "viewer/pageparts.h"
 #include "viewmodel/timechartlayout.h"
-#include "viewmodel/viewstate.h"
 
 namespace korvane {
 
@@ -33,38 +33,29 @@ FrequencyPage::FrequencyPage(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    m_toolBar = new QWidget(this);
-    auto* tools = new QHBoxLayout(m_toolBar);
-    tools->setContentsMargins(2, 2, 2, 0);
-    tools->setSpacing(2);
-    m_manualAnnotation = AddButton(tr("Annotate"), tr("Add manual annotation"), true);
-    m_clearManual = AddButton(tr("Clear"), tr("Clear manual exclusions"), false);
-    m_excludeRange = AddButton(tr("Exclude"), tr("Exclude range "), true);
+    m_toolBar = MakeToolBar(this);
+    const auto button = [this](const QString& text, const QString& hint, bool toggle) {
+        return AddToolButton(m_toolBar, text, hint, toggle);
+    };
+    m_manualAnnotation = button(tr("Annotate"), tr("Add manual annotation"), true);
+    m_clearManual = button(tr("Clear"), tr("Clear manual exclusions"), false);
+    m_excludeRange = button(tr("Exclude"), tr("Exclude range "), true);
     m_imExtent =
-        AddButton(tr("IM Extent"), tr("Position inter-modulation extent on mouse click"), true);
+        button(tr("IM Extent"), tr("Position inter-modulation extent on mouse click"), true);
     m_imExtent->hide();
-    tools->addStretch(1);
+    static_cast<QHBoxLayout*>(m_toolBar->layout())->addStretch(1);
     layout->addWidget(m_toolBar);
 
     m_pages = new QTabWidget(this);
     m_pages->setObjectName(QStringLiteral("FrequencyPageControl"));
     m_pages->setTabPosition(QTabWidget::South);
-    auto* real = new QWidget(m_pages);
-    auto* realLayout = new QHBoxLayout(real);
-    realLayout->setContentsMargins(0, 0, 0, 0);
-    realLayout->setSpacing(0);
-    m_graph = new PESGraph(real);
+    const ChartSheet real =
+        MakeChartSheet(m_pages, tr("Share of the height given to the magnitude axis"));
+    m_graph = real.graph;
     m_graph->setObjectName(QStringLiteral("FFTGraph"));
     SetFixedDesign(*m_graph);
-    realLayout->addWidget(m_graph, 1);
-    m_multiAxes = new QScrollBar(Qt::Vertical, real);
-    m_multiAxes->setRange(5, 95);
-    m_multiAxes->setValue(75);
-    m_multiAxes->setFocusPolicy(Qt::NoFocus);
-    m_multiAxes->setStatusTip(tr("Share of the height given to the magnitude axis"));
-    m_multiAxes->hide();
-    realLayout->addWidget(m_multiAxes);
-    m_pages->addTab(real, tr("Real"));
+    m_multiAxes = real.axesBar;
+    m_pages->addTab(real.sheet, tr("Real"));
 
     m_complexGraph = new PESGraph(m_pages);
     m_complexGraph->setObjectName(QStringLiteral("CFFTGraph"));
@@ -73,30 +64,13 @@ FrequencyPage::FrequencyPage(QWidget* parent) : QWidget(parent) {
     m_pages->setTabVisible(kComplexPage, false);
     layout->addWidget(m_pages, 1);
 
-    m_scrollBar = new QScrollBar(Qt::Horizontal, this);
+    m_scrollBar = MakeOffsetScrollBar(this);
     m_scrollBar->setObjectName(QStringLiteral("FFTScrollBar"));
-    m_scrollBar->setRange(0, kScrollBarMaximum);
-    m_scrollBar->setFocusPolicy(Qt::NoFocus);
-    m_scrollBar->setStatusTip(tr("Move through the data set"));
     layout->addWidget(m_scrollBar);
 }
 
-QToolButton* FrequencyPage::AddButton(const QString& text, const QString& hint, bool toggle) {
-    auto* button = new QToolButton(m_toolBar);
-    button->setText(text);
-    button->setToolTip(hint);
-    button->setStatusTip(hint);
-    button->setCheckable(toggle);
-    button->setAutoRaise(true);
-    static_cast<QHBoxLayout*>(m_toolBar->layout())->addWidget(button);
-    return button;
-}
-
 void FrequencyPage::ShowComplexPage(bool shown) {
-    m_pages->setTabVisible(kComplexPage, shown);
-    if (!shown && m_pages->currentIndex() == kComplexPage) {
-        m_pages->setCurrentIndex(kRealPage);
-    }
+    ShowSubPage(*m_pages, kComplexPage, shown, kRealPage);
 }
 
 void FrequencyPage::SetupRealGraph(const TimeChartLayout& layout, const Globals& settings,

@@ -44,8 +44,6 @@ public:
     void ShowComplexPage(bool shown);
 
 private:
-    QToolButton* AddButton(const QString& text, const QString& hint, bool toggle);
-
     QWidget* m_toolBar = nullptr;
     QToolButton* m_manualAnnotation = nullptr;
     QToolButton* m_clearManual = nullptr;

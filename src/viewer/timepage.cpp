@@ -11,10 +11,10 @@
 #include "viewer/chart/pesgraph.h"
 #include "viewer/chartlook.h"
 #include "viewer/colorvalue.h"
+#include "viewer/pageparts.h"
 #include "viewer/widgets/commitedit.h"
 #include "viewmodel/timechartlayout.h"
 #include "viewmodel/timetrace.h"
-#include "viewmodel/viewstate.h"
 
 namespace korvane {
 
@@ -45,20 +45,21 @@ TimePage::TimePage(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    m_toolBar = new QWidget(this);
-    auto* tools = new QHBoxLayout(m_toolBar);
-    tools->setContentsMargins(2, 2, 2, 0);
-    tools->setSpacing(2);
-    m_manualAnnotation = AddButton(tr("Annotate"), tr("Add manual annotation"), true);
-    m_clearManual = AddButton(tr("Clear"), tr("Clear manual exclusions"), false);
-    m_zoomOut = AddButton(QStringLiteral("\u00D72"), tr("Increase span by factor of two"), false);
-    m_leapOut = AddButton(tr("+Leap"), tr("Increase span by size of Leap"), false);
+    m_toolBar = MakeToolBar(this);
+    auto* tools = static_cast<QHBoxLayout*>(m_toolBar->layout());
+    const auto button = [this](const QString& text, const QString& hint, bool toggle) {
+        return AddToolButton(m_toolBar, text, hint, toggle);
+    };
+    m_manualAnnotation = button(tr("Annotate"), tr("Add manual annotation"), true);
+    m_clearManual = button(tr("Clear"), tr("Clear manual exclusions"), false);
+    m_zoomOut = button(QStringLiteral("\u00D72"), tr("Increase span by factor of two"), false);
+    m_leapOut = button(tr("+Leap"), tr("Increase span by size of Leap"), false);
     tools->addWidget(new QLabel(QStringLiteral("  Zoom Out         Zoom In  "), m_toolBar));
-    m_leapIn = AddButton(tr("-Leap"), tr("Reduce span by size of Leap"), false);
-    m_zoomIn = AddButton(QStringLiteral("\u00F72"), tr("Decrease span by factor of two"), false);
-    m_zoomLevel = AddButton(QStringLiteral("(0)"), tr("Undo the last rectangle zoom"), false);
+    m_leapIn = button(tr("-Leap"), tr("Reduce span by size of Leap"), false);
+    m_zoomIn = button(QStringLiteral("\u00F72"), tr("Decrease span by factor of two"), false);
+    m_zoomLevel = button(QStringLiteral("(0)"), tr("Undo the last rectangle zoom"), false);
     m_zoomLevel->setEnabled(false);
-    m_digitalView = AddButton(tr("View Bits on Ch"), tr("Show the bits of one channel"), true);
+    m_digitalView = button(tr("View Bits on Ch"), tr("Show the bits of one channel"), true);
     m_digitalViewChannel = new CommitLineEdit(QStringLiteral("0"), m_toolBar);
     m_digitalViewChannel->setMaximumWidth(40);
     m_digitalViewChannel->setStatusTip(tr("Channel whose bits are shown"));
@@ -68,22 +69,13 @@ TimePage::TimePage(QWidget* parent) : QWidget(parent) {
 
     m_pages = new QTabWidget(this);
     m_pages->setTabPosition(QTabWidget::South);
-    auto* amplitude = new QWidget(m_pages);
-    auto* amplitudeLayout = new QHBoxLayout(amplitude);
-    amplitudeLayout->setContentsMargins(0, 0, 0, 0);
-    amplitudeLayout->setSpacing(0);
-    m_graph = new PESGraph(amplitude);
+    const ChartSheet amplitude =
+        MakeChartSheet(m_pages, tr("Share of the height given to the upper axis"));
+    m_graph = amplitude.graph;
     m_graph->setObjectName(QStringLiteral("Graph"));
     SetFixedDesign(*m_graph, PESGraph::PlottingMethod::Line);
-    amplitudeLayout->addWidget(m_graph, 1);
-    m_multiAxes = new QScrollBar(Qt::Vertical, amplitude);
-    m_multiAxes->setRange(5, 95);
-    m_multiAxes->setValue(75);
-    m_multiAxes->setFocusPolicy(Qt::NoFocus);
-    m_multiAxes->setStatusTip(tr("Share of the height given to the upper axis"));
-    m_multiAxes->hide();
-    amplitudeLayout->addWidget(m_multiAxes);
-    m_pages->addTab(amplitude, tr("Amplitude"));
+    m_multiAxes = amplitude.axesBar;
+    m_pages->addTab(amplitude.sheet, tr("Amplitude"));
 
     m_constellation = new PESGraph(m_pages);
     m_constellation->setObjectName(QStringLiteral("ConstellationGraph"));
@@ -92,29 +84,12 @@ TimePage::TimePage(QWidget* parent) : QWidget(parent) {
     m_pages->setTabVisible(kConstellationPage, false);
     layout->addWidget(m_pages, 1);
 
-    m_scrollBar = new QScrollBar(Qt::Horizontal, this);
-    m_scrollBar->setRange(0, kScrollBarMaximum);
-    m_scrollBar->setFocusPolicy(Qt::NoFocus);
-    m_scrollBar->setStatusTip(tr("Move through the data set"));
+    m_scrollBar = MakeOffsetScrollBar(this);
     layout->addWidget(m_scrollBar);
 }
 
-QToolButton* TimePage::AddButton(const QString& text, const QString& hint, bool toggle) {
-    auto* button = new QToolButton(m_toolBar);
-    button->setText(text);
-    button->setToolTip(hint);
-    button->setStatusTip(hint);
-    button->setCheckable(toggle);
-    button->setAutoRaise(true);
-    static_cast<QHBoxLayout*>(m_toolBar->layout())->addWidget(button);
-    return button;
-}
-
 void TimePage::ShowConstellationPage(bool shown) {
-    m_pages->setTabVisible(kConstellationPage, shown);
-    if (!shown && m_pages->currentIndex() == kConstellationPage) {
-        m_pages->setCurrentIndex(kAmplitudePage);
-    }
+    ShowSubPage(*m_pages, kConstellationPage, shown, kAmplitudePage);
 }
 
 void TimePage::ApplyLook(PESGraph& chart, const TimeChartLayout& layout, const Globals& settings) {

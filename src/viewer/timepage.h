@@ -49,7 +49,6 @@ public:
     void ShowConstellationPage(bool shown);
 
 private:
-    QToolButton* AddButton(const QString& text, const QString& hint, bool toggle);
     void ApplyLook(PESGraph& chart, const TimeChartLayout& layout, const Globals& settings);
 
     QToolButton* m_manualAnnotation = nullptr;
