@@ -7,13 +7,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/form1.h"
+#include "benchfiles.h"
+#include "benchwindow.h"
 #include "datasource/dataset.h"
 #include "settings/globals.h"
 #include "viewer/chart/pesgraph.h"
@@ -24,15 +23,8 @@ constexpr int kChannels = 4;
 constexpr std::int64_t kFrames = 1 << 20;
 constexpr double kSpan = 10000;
 
-std::string Folder() {
-    const char* dir = std::getenv("KORVANE_BENCH_DIR");
-    const char* tmp = std::getenv("TMPDIR");
-    return dir != nullptr ? dir : (tmp != nullptr ? tmp : "/tmp");
-}
-
 // Four sines in a recording of 8 MiB with its description.
 std::string WriteRecording() {
-    const std::string bin = Folder() + "/korvane-bench-form1.bin";
     std::vector<std::int16_t> words(static_cast<std::size_t>(kFrames) * kChannels);
     for (std::int64_t f = 0; f < kFrames; ++f) {
         for (int c = 0; c < kChannels; ++c) {
@@ -40,31 +32,17 @@ std::string WriteRecording() {
                 static_cast<std::int16_t>(7000 * std::sin(f * 0.01 * (c + 1)));
         }
     }
-    std::ofstream(bin, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(words.data()),
-               static_cast<std::streamsize>(words.size() * 2));
-    std::ofstream(Folder() + "/korvane-bench-form1.bdd", std::ios::trunc)
-        << "[Data]\nNumber of Channels=4\nSignificant Bits=16\nSample Rate=1000\n"
-           "Input Span=2000\nUnits=mV\n";
-    return bin;
+    return WriteBenchRecording("korvane-bench-form1", words,
+                               "Number of Channels=4\nSignificant Bits=16\nSample Rate=1000\n"
+                               "Input Span=2000\nUnits=mV\n");
 }
 
 korvane::TForm1& Form() {
-    static korvane::TForm1* form = [] {
-        korvane::StartupOptions options;
-        options.Arguments = {WriteRecording()};
-        options.UseUserStore = false;
-        options.WriteDescriptionAtExit = false;
-        korvane::Globals::SetStartupOptions(options);
-        korvane::Globals& settings = korvane::Globals::Instance();
-        settings.DataSpan = kSpan;
-        settings.CurrentOffset = kFrames / 2;
-        auto* window = new korvane::TForm1;
-        window->resize(1200, 800);
-        window->show();
-        QApplication::processEvents();
-        return window;
-    }();
+    static korvane::TForm1* form =
+        OpenBenchWindow(WriteRecording(), [](korvane::Globals& settings) {
+            settings.DataSpan = kSpan;
+            settings.CurrentOffset = kFrames / 2;
+        });
     return *form;
 }
 

@@ -11,8 +11,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
@@ -24,6 +22,8 @@
 #include "analysis/frequencyanalysis.h"
 #include "analysis/spanstatistics.h"
 #include "app/form1.h"
+#include "benchfiles.h"
+#include "benchwindow.h"
 #include "datasource/dataset.h"
 #include "settings/globals.h"
 #include "viewer/chart/pesgraph.h"
@@ -41,15 +41,8 @@ constexpr int kSearchPointsIndex = 5;    // 4096
 constexpr double kSearchStart = 0;
 constexpr double kLeap = 4096;
 
-std::string Folder() {
-    const char* dir = std::getenv("KORVANE_BENCH_DIR");
-    const char* tmp = std::getenv("TMPDIR");
-    return dir != nullptr ? dir : (tmp != nullptr ? tmp : "/tmp");
-}
-
 // Four 14-bit tones with a harmonic and noise, 16 MiB, with its description.
 std::string WriteRecording() {
-    const std::string bin = Folder() + "/korvane-bench-frequency.bin";
     std::vector<std::int16_t> words(static_cast<std::size_t>(kFrames) * kChannels);
     std::mt19937 random(5);
     std::normal_distribution<double> noise(0.0, 1.5);
@@ -60,32 +53,18 @@ std::string WriteRecording() {
                 std::lround(6000 * std::sin(a) + 6 * std::sin(2 * a) + noise(random)));
         }
     }
-    std::ofstream(bin, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(words.data()),
-               static_cast<std::streamsize>(words.size() * 2));
-    std::ofstream(Folder() + "/korvane-bench-frequency.bdd", std::ios::trunc)
-        << "[Data]\nNumber of Channels=4\nSignificant Bits=14\nSample Rate=1000\n"
-           "Input Span=2000\nUnits=mV\n";
-    return bin;
+    return WriteBenchRecording("korvane-bench-frequency", words,
+                               "Number of Channels=4\nSignificant Bits=14\nSample Rate=1000\n"
+                               "Input Span=2000\nUnits=mV\n");
 }
 
 korvane::TForm1& Form() {
-    static korvane::TForm1* form = [] {
-        korvane::StartupOptions options;
-        options.Arguments = {WriteRecording()};
-        options.UseUserStore = false;
-        options.WriteDescriptionAtExit = false;
-        korvane::Globals::SetStartupOptions(options);
-        korvane::Globals& settings = korvane::Globals::Instance();
-        settings.ActivePage = korvane::TForm1::kFrequencyPage;
-        settings.FftGraph.Points = kRefreshPointsIndex;
-        settings.Details = true;
-        auto* window = new korvane::TForm1;
-        window->resize(1200, 800);
-        window->show();
-        QApplication::processEvents();
-        return window;
-    }();
+    static korvane::TForm1* form =
+        OpenBenchWindow(WriteRecording(), [](korvane::Globals& settings) {
+            settings.ActivePage = korvane::TForm1::kFrequencyPage;
+            settings.FftGraph.Points = kRefreshPointsIndex;
+            settings.Details = true;
+        });
     return *form;
 }
 

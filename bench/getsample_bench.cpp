@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "alloccounter.h"
+#include "benchfiles.h"
 #include "datasource/filedataset.h"
 #include "datasource/sampleconversion.h"
 
@@ -23,12 +24,7 @@ namespace {
 constexpr std::int64_t kImageBytes = std::int64_t{256} << 20;
 
 const std::string& ImagePath() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("KORVANE_BENCH_DIR");
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string folder = dir != nullptr ? dir : (tmp != nullptr ? tmp : "/tmp");
-        return folder + "/korvane-bench-256m.bin";
-    }();
+    static const std::string path = BenchFolder() + "/korvane-bench-256m.bin";
     return path;
 }
 

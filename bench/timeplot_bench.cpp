@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "benchfiles.h"
 #include "datasource/filedataset.h"
 #include "viewmodel/timetrace.h"
 
@@ -26,12 +27,7 @@ constexpr double kNullValue = 0.0001234567;
 constexpr std::int64_t kRefreshSpan = 10000;
 
 const std::string& FilePath() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("KORVANE_BENCH_DIR");
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string folder = dir != nullptr ? dir : (tmp != nullptr ? tmp : "/tmp");
-        return folder + "/korvane-bench-timeplot-1g.bin";
-    }();
+    static const std::string path = BenchFolder() + "/korvane-bench-timeplot-1g.bin";
     return path;
 }
 
