@@ -71,29 +71,15 @@ private:
     std::unique_ptr<TForm1> m_form;
 
     // Opens the window on a recording; adjust sets up the settings before it is built.
-    TForm1& Open(const RecordingSpec& layout = {}, const std::function<void(Globals&)>& adjust = {}) {
-        Globals& settings = test::StartSettings(test::WriteRecording(*m_folder, layout));
-        if (adjust) {
-            adjust(settings);
-        }
-        m_form = test::ShowForm();
-        return *m_form;
+    TForm1& Open(const RecordingSpec& layout = {},
+                 const std::function<void(Globals&)>& adjust = {}) {
+        return test::OpenWindow(m_form, *m_folder, layout, adjust);
     }
     Globals& Settings() { return Globals::Instance(); }
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<test::TempFolder>();
-        m_user = {};
-        SetUserInterface(&m_user);
-    }
-    void cleanup() {
-        m_form.reset();
-        Globals::Release();
-        Globals::SetStartupOptions({});
-        SetUserInterface(nullptr);
-        m_folder.reset();
-    }
+    void init() { test::BeginWindowTest(m_folder, m_user); }
+    void cleanup() { test::EndWindowTest(m_form, m_folder); }
 
     void startShowsTheRecordingOnTheTimePage() {
         TForm1& form = Open({}, [](Globals& settings) {

@@ -101,22 +101,17 @@ private:
 
 private slots:
     void init() {
-        m_folder = std::make_unique<test::TempFolder>();
+        test::BeginWindowTest(m_folder, m_user);
         // Mail slots of this test live in a runtime folder of its own.
         const std::string runtime = m_folder->File("run");
         mkdir(runtime.c_str(), 0700);
         m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
-        m_user = {};
-        SetUserInterface(&m_user);
     }
     void cleanup() {
-        m_form.reset();
-        Globals::Release();
-        Globals::SetStartupOptions({});
-        SetUserInterface(nullptr);
+        // The window closes its slot before the runtime folder is put back.
+        test::EndWindowTest(m_form, m_folder);
         qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
-        m_folder.reset();
     }
 
     void aRefreshIsLoggedCountedAnsweredAndRereadsTheData() {

@@ -78,10 +78,11 @@ inline std::string WriteRecording(const TempFolder& folder, const RecordingSpec&
         }
     }
     const std::string bin = folder.Write(name + ".bin", bytes);
-    folder.Write(name + ".bdd",
-                 "[System]\nSource=0\n[Data]\nNumber of Channels=" + std::to_string(layout.channels) +
-                     "\nSignificant Bits=" + std::to_string(layout.bits) + "\nComplex=" +
-                     (layout.complex ? "1" : "0") + "\nSample Rate=1000\n" + layout.extraData);
+    folder.Write(name + ".bdd", "[System]\nSource=0\n[Data]\nNumber of Channels=" +
+                                    std::to_string(layout.channels) +
+                                    "\nSignificant Bits=" + std::to_string(layout.bits) +
+                                    "\nComplex=" + (layout.complex ? "1" : "0") +
+                                    "\nSample Rate=1000\n" + layout.extraData);
     return bin;
 }
 
@@ -106,6 +107,35 @@ inline std::unique_ptr<TForm1> ShowForm() {
         qWarning("main window not exposed");
     }
     return form;
+}
+
+// What every window test does before and after each case: a private folder and the
+// scripted user in place; then the window, the settings and the folder gone again.
+inline void BeginWindowTest(std::unique_ptr<TempFolder>& folder, ScriptedUser& user) {
+    folder = std::make_unique<TempFolder>();
+    user = {};
+    SetUserInterface(&user);
+}
+
+inline void EndWindowTest(std::unique_ptr<TForm1>& form, std::unique_ptr<TempFolder>& folder) {
+    form.reset();
+    Globals::Release();
+    Globals::SetStartupOptions({});
+    SetUserInterface(nullptr);
+    folder.reset();
+}
+
+// Writes the recording "rec" into folder, opens the settings on it, lets adjust set them
+// up and shows the window on them.
+inline TForm1& OpenWindow(std::unique_ptr<TForm1>& form, const TempFolder& folder,
+                          const RecordingSpec& layout,
+                          const std::function<void(Globals&)>& adjust) {
+    Globals& settings = StartSettings(WriteRecording(folder, layout));
+    if (adjust) {
+        adjust(settings);
+    }
+    form = ShowForm();
+    return *form;
 }
 
 }  // namespace korvane::test

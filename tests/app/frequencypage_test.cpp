@@ -105,29 +105,18 @@ private:
     // Opens the window on the Frequency page (or another) of a recording.
     TForm1& Open(const RecordingSpec& layout, const std::function<void(Globals&)>& adjust = {},
                  int page = TForm1::kFrequencyPage) {
-        Globals& settings = test::StartSettings(test::WriteRecording(*m_folder, layout));
-        settings.ActivePage = page;
-        if (adjust) {
-            adjust(settings);
-        }
-        m_form = test::ShowForm();
-        return *m_form;
+        return test::OpenWindow(m_form, *m_folder, layout, [&](Globals& settings) {
+            settings.ActivePage = page;
+            if (adjust) {
+                adjust(settings);
+            }
+        });
     }
     Globals& Settings() { return Globals::Instance(); }
 
 private slots:
-    void init() {
-        m_folder = std::make_unique<test::TempFolder>();
-        m_user = {};
-        SetUserInterface(&m_user);
-    }
-    void cleanup() {
-        m_form.reset();
-        Globals::Release();
-        Globals::SetStartupOptions({});
-        SetUserInterface(nullptr);
-        m_folder.reset();
-    }
+    void init() { test::BeginWindowTest(m_folder, m_user); }
+    void cleanup() { test::EndWindowTest(m_form, m_folder); }
 
     void showsEveryEnabledChannelWithTheQualityTableAndMarks() {
         TForm1& form = Open(FourTones(), [](Globals& settings) { settings.GraphEnable = 0b1011; });
