@@ -9,20 +9,11 @@
 
 #include "ini/inifile.h"
 #include "settings/iniio.h"
+#include "settings/pathtext.h"
 
 namespace korvane {
 
 namespace {
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // Whether an existing file can be read at all: IniIo reads an unreadable file as empty.
 bool CanRead(const std::string& path) {
     if (!std::filesystem::exists(path)) {

@@ -17,16 +17,6 @@ namespace {
 std::unique_ptr<Globals> g_instance;
 StartupOptions g_startupOptions;
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 }  // namespace
 
 Globals& Globals::Instance() {

@@ -15,16 +15,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // A text that would lose something to the reader's trimming or unquoting is stored in
 // quotes.
 bool NeedsQuotes(std::string_view text) {
@@ -37,16 +27,16 @@ bool NeedsQuotes(std::string_view text) {
 
 // The index name of a section / key pair as the lenient rules compare it.
 std::string BlankFreeName(std::string_view section, std::string_view key) {
-    return LowerAscii(Trim(section)) + '\n' + LowerAscii(Trim(key));
+    return LowerAscii(TrimBlanks(section)) + '\n' + LowerAscii(TrimBlanks(key));
 }
 
 }  // namespace
 
 IniIo::IniIo(const std::string& path) : m_ini(path) {
     for (const auto& [name, entries] : m_ini.Table()) {
-        const bool blankSection = Trim(name).size() != name.size();
+        const bool blankSection = TrimBlanks(name).size() != name.size();
         for (const auto& entry : entries) {
-            if (blankSection || Trim(entry.first).size() != entry.first.size()) {
+            if (blankSection || TrimBlanks(entry.first).size() != entry.first.size()) {
                 m_blankNamed.emplace(BlankFreeName(name, entry.first),
                                      std::make_pair(name, entry.first));
             }
@@ -106,7 +96,7 @@ std::string IniIo::Read(std::string_view key, const std::string& defaultValue) c
     if (text == nullptr) {
         return defaultValue;
     }
-    std::string_view value = Trim(*text);
+    std::string_view value = TrimBlanks(*text);
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);
     }
@@ -192,7 +182,7 @@ std::string IniIo::FloatToText(double value) {
 }
 
 bool IniIo::TextToFloat(std::string_view text, double& value) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
@@ -213,7 +203,7 @@ bool IniIo::TextToFloat(std::string_view text, double& value) {
 }
 
 bool IniIo::TextToInt(std::string_view text, std::int32_t& value) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';

@@ -1,7 +1,7 @@
 #pragma once
-// Small operations on path texts shared by the settings: extensions, folder parts and the
-// comparisons without regard to case that the history and the data-file checks use.
-// Paths themselves keep their case; only comparisons fold it.
+// Small operations on path texts shared by the settings: extensions, folder parts, the
+// trimming of blanks and the comparisons without regard to case that the history and the data-file
+// checks use. Paths themselves keep their case; only comparisons fold it.
 
 #include <string>
 #include <string_view>
@@ -18,6 +18,9 @@ std::string RemoveFileExt(std::string_view path);
 bool HasFolderPart(std::string_view path);
 // The folder part of the path, with its trailing slash; empty when there is none.
 std::string ExtractFolder(std::string_view path);
+
+// The text without the blanks and tabs at either end.
+std::string_view TrimBlanks(std::string_view text);
 
 // Letters A to Z folded to lower case; other bytes (UTF-8 included) unchanged.
 std::string LowerAscii(std::string_view text);

@@ -11,16 +11,6 @@ namespace {
 
 constexpr double kMinDataSpan = 4;
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 std::filesystem::path AbsoluteFolderOf(const std::string& file) {
     std::error_code error;
     std::filesystem::path path = std::filesystem::absolute(file, error);
