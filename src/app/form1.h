@@ -306,6 +306,9 @@ private:
     void RememberShownYRanges();
     void UpdateDigitalViewControls();
     void DeferPlot();
+    // The data set a page may draw from now: none while starting up or without an open
+    // set, and none while a plot runs (the page is then drawn again once it has returned).
+    DataSet* DataSetToDraw();
 
     // Frequency and Summary pages (form1frequencypage.cpp, form1summarypage.cpp).
     void BuildFrequencyPage();

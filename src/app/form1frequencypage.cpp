@@ -121,12 +121,8 @@ void TForm1::WriteQualityHeader() {
 }
 
 void TForm1::FFTTabSheetShow() {
-    DataSet* dataSet = OpenDataSet();
-    if (dataSet == nullptr || m_startupSuppressed) {
-        return;
-    }
-    if (m_plotting) {
-        DeferPlot();
+    DataSet* dataSet = DataSetToDraw();
+    if (dataSet == nullptr) {
         return;
     }
     Globals& settings = Globals::Instance();
@@ -144,12 +140,8 @@ void TForm1::FFTTabSheetShow() {
 }
 
 void TForm1::RefreshFrequencyView() {
-    DataSet* dataSet = OpenDataSet();
-    if (dataSet == nullptr || m_startupSuppressed) {
-        return;
-    }
-    if (m_plotting) {
-        DeferPlot();
+    DataSet* dataSet = DataSetToDraw();
+    if (dataSet == nullptr) {
         return;
     }
     Globals& settings = Globals::Instance();

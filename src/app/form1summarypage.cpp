@@ -21,12 +21,8 @@ void TForm1::BuildSummaryPage() {
 }
 
 void TForm1::AnalysisTabSheetShow() {
-    DataSet* dataSet = OpenDataSet();
-    if (dataSet == nullptr || m_startupSuppressed) {
-        return;
-    }
-    if (m_plotting) {
-        DeferPlot();
+    DataSet* dataSet = DataSetToDraw();
+    if (dataSet == nullptr) {
         return;
     }
     Globals& settings = Globals::Instance();

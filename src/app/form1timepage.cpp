@@ -53,12 +53,8 @@ void TForm1::UpdateDigitalViewControls() {
 }
 
 void TForm1::GraphTabSheetShow() {
-    DataSet* dataSet = OpenDataSet();
-    if (dataSet == nullptr || m_startupSuppressed) {
-        return;
-    }
-    if (m_plotting) {
-        DeferPlot();
+    DataSet* dataSet = DataSetToDraw();
+    if (dataSet == nullptr) {
         return;
     }
     Globals& settings = Globals::Instance();
@@ -81,6 +77,18 @@ void TForm1::GraphTabSheetShow() {
     PlotTimeViews();
 }
 
+DataSet* TForm1::DataSetToDraw() {
+    DataSet* dataSet = OpenDataSet();
+    if (dataSet == nullptr || m_startupSuppressed) {
+        return nullptr;
+    }
+    if (m_plotting) {
+        DeferPlot();
+        return nullptr;
+    }
+    return dataSet;
+}
+
 // A plot asked for while one is being built (from the events it lets through) makes the
 // running one obsolete: it stops, and the page is shown again from the new state once it
 // has returned. Starting a second pass inside the first would pull its arrays and its
@@ -97,12 +105,8 @@ void TForm1::DeferPlot() {
 }
 
 void TForm1::PlotTimeViews() {
-    DataSet* dataSet = OpenDataSet();
-    if (dataSet == nullptr || m_startupSuppressed) {
-        return;
-    }
-    if (m_plotting) {
-        DeferPlot();
+    DataSet* dataSet = DataSetToDraw();
+    if (dataSet == nullptr) {
         return;
     }
     Globals& settings = Globals::Instance();
