@@ -120,9 +120,8 @@ bool LocalDatagramSocket::Fail(const char* what) {
     return false;
 }
 
-bool LocalDatagramSocket::Bind(const std::string& path) {
+bool LocalDatagramSocket::OpenSocket(const std::string& path, sockaddr_un& address) {
     Close();
-    sockaddr_un address{};
     if (!MakeAddress(path, address)) {
         m_lastError = path + ": name too long";
         return false;
@@ -130,6 +129,14 @@ bool LocalDatagramSocket::Bind(const std::string& path) {
     m_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0) {
         return Fail("socket");
+    }
+    return true;
+}
+
+bool LocalDatagramSocket::Bind(const std::string& path) {
+    sockaddr_un address{};
+    if (!OpenSocket(path, address)) {
+        return false;
     }
     unlink(path.c_str());
     if (bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -143,15 +150,9 @@ bool LocalDatagramSocket::Bind(const std::string& path) {
 }
 
 bool LocalDatagramSocket::Connect(const std::string& path) {
-    Close();
     sockaddr_un address{};
-    if (!MakeAddress(path, address)) {
-        m_lastError = path + ": name too long";
+    if (!OpenSocket(path, address)) {
         return false;
-    }
-    m_fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0) {
-        return Fail("socket");
     }
     timeval timeout{kSendTimeoutSeconds, 0};
     setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);

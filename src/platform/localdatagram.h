@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+struct sockaddr_un;
+
 namespace korvane {
 
 // The folder of the user's local sockets: $XDG_RUNTIME_DIR/korvane, or /tmp/korvane-UID
@@ -68,6 +70,8 @@ public:
 
 private:
     bool Fail(const char* what);
+    // Closes what was open, then opens a datagram socket for path and fills its address.
+    bool OpenSocket(const std::string& path, sockaddr_un& address);
 
     int m_fd = -1;
     std::string m_boundPath;
