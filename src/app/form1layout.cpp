@@ -13,6 +13,7 @@
 
 #include "app/form1.h"
 #include "viewer/chart/pesgraph.h"
+#include "viewer/pageparts.h"
 #include "viewer/scrollaction.h"
 #include "viewer/statsgrid.h"
 #include "viewer/timepage.h"
@@ -27,13 +28,7 @@ constexpr int kHintPanelWidth = 400;
 }  // namespace
 
 QToolButton* TForm1::AddToolButton(const QString& text, const QString& hint, bool toggle) {
-    auto* button = new QToolButton(this);
-    button->setText(text);
-    button->setToolTip(hint);
-    button->setStatusTip(hint);
-    button->setCheckable(toggle);
-    button->setAutoRaise(true);
-    return button;
+    return MakeToolButton(this, text, hint, toggle);
 }
 
 void TForm1::BuildToolBar() {

@@ -18,14 +18,20 @@ QWidget* MakeToolBar(QWidget* parent) {
     return toolBar;
 }
 
-QToolButton* AddToolButton(QWidget* toolBar, const QString& text, const QString& hint,
-                           bool toggle) {
-    auto* button = new QToolButton(toolBar);
+QToolButton* MakeToolButton(QWidget* parent, const QString& text, const QString& hint,
+                            bool toggle) {
+    auto* button = new QToolButton(parent);
     button->setText(text);
     button->setToolTip(hint);
     button->setStatusTip(hint);
     button->setCheckable(toggle);
     button->setAutoRaise(true);
+    return button;
+}
+
+QToolButton* AddToolButton(QWidget* toolBar, const QString& text, const QString& hint,
+                           bool toggle) {
+    QToolButton* button = MakeToolButton(toolBar, text, hint, toggle);
     static_cast<QHBoxLayout*>(toolBar->layout())->addWidget(button);
     return button;
 }
