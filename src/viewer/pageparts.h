@@ -18,8 +18,7 @@ class PESGraph;
 // An empty tool bar row; buttons go in with AddToolButton, other controls into its layout.
 QWidget* MakeToolBar(QWidget* parent);
 // A flat button; the hint shows as tool tip and in the status bar.
-QToolButton* MakeToolButton(QWidget* parent, const QString& text, const QString& hint,
-                            bool toggle);
+QToolButton* MakeToolButton(QWidget* parent, const QString& text, const QString& hint, bool toggle);
 // A flat button at the end of the tool bar; the hint shows as tool tip and in the status bar.
 QToolButton* AddToolButton(QWidget* toolBar, const QString& text, const QString& hint, bool toggle);
 
