@@ -190,6 +190,13 @@ public:
     bool Preferences = false;  // preferences window shown
     bool Integrity = false;
     bool RemoteControl = true;  // remote commands obeyed
+    // Where the TCP command server listens: empty for the loopback addresses only, else
+    // an address or "any"; KORVANE_TCP_LISTEN overrides it for one run.
+    std::string RemoteListen;
+    // Peers allowed to connect when listening beyond loopback: addresses or networks
+    // (a.b.c.d/n, IPv6 likewise) separated by blanks or commas; empty allows loopback
+    // peers only.
+    std::string RemoteAllowedPeers;
     ColorValue GraphBackColor = 0xFFFFFF;
     ColorValue GraphForeColor = 0xC0C0C0;
     ColorValue GraphXAxisColor = 0x000000;

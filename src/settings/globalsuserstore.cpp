@@ -49,6 +49,8 @@ void Globals::ReadUserStore() {
     Preferences = store.Read("Preferences", false);
     Integrity = store.Read("Integrity", false);
     RemoteControl = store.Read("RemoteControl", true);
+    RemoteListen = store.Read("Remote Listen", std::string());
+    RemoteAllowedPeers = store.Read("Remote Allowed Peers", std::string());
     GraphForeColor = ReadColor(store, "GraphForeColor", 0xC0C0C0);
     GraphBackColor = ReadColor(store, "GraphBackColor", 0xFFFFFF);
     GraphTextColor = ReadColor(store, "GraphTextColor", 0x000000);
@@ -104,6 +106,8 @@ void Globals::WriteUserStore() {
     store.Write("Preferences", Preferences);
     store.Write("Integrity", Integrity);
     store.Write("RemoteControl", RemoteControl);
+    store.Write("Remote Listen", RemoteListen, 0);
+    store.Write("Remote Allowed Peers", RemoteAllowedPeers, 0);
     WriteColor(store, "GraphForeColor", GraphForeColor);
     WriteColor(store, "GraphBackColor", GraphBackColor);
     WriteColor(store, "GraphTextColor", GraphTextColor);
