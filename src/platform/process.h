@@ -13,4 +13,12 @@ namespace korvane {
 bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& workingFolder, std::string* error = nullptr);
 
+// Runs program with arguments (no shell), its output discarded, and waits for it. True
+// when it ran and exited with 0; false, with error set, otherwise.
+bool RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                std::string* error = nullptr);
+
+// The full path of an executable named name in $PATH, or an empty text.
+std::string FindExecutable(const std::string& name);
+
 }  // namespace korvane
