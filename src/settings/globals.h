@@ -217,6 +217,9 @@ public:
     ColorValue BreakFontColor = 0xFFFFFF;
     std::array<ColorValue, 32> LineColor = kDefaultLineColors;
     std::int32_t ConstellationSymbol = 0;
+    // Values of the user store that could not be read and gave their defaults, as texts
+    // for the person; filled by ReadUserStore.
+    std::vector<std::string> StoreWarnings;
 
 private:
     explicit Globals(StartupOptions options);

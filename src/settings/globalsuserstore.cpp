@@ -1,16 +1,35 @@
 // The settings' part of the user store: "Positions", "Preferences" and "Ini File" below
 // the application's base key.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "settings/globals.h"
+#include "settings/iniio.h"
 #include "settings/registryio.h"
 
 namespace korvane {
 
 namespace {
 
-ColorValue ReadColor(RegistryIoBase& store, std::string_view name, ColorValue defaultValue) {
+// A colour the person's settings file holds as something other than a number (an edit
+// by hand) reads as its default, and the person is told which value was set aside.
+ColorValue ReadColor(RegistryIoBase& store, std::string_view name, ColorValue defaultValue,
+                     std::vector<std::string>& warnings) {
+    if (store.TagExists(name)) {
+        const std::string text = store.Read(name, std::string());
+        std::int32_t value = 0;
+        if (IniIo::TextToInt(text, value)) {
+            return static_cast<ColorValue>(value);
+        }
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "0x%06X", static_cast<unsigned>(defaultValue));
+        warnings.push_back("The settings file " + store.FilePath() + " holds \"" + text +
+                           "\" for " + std::string(name) + ", which is no colour; using " + shown +
+                           ".");
+        std::fprintf(stderr, "korvane: %s\n", warnings.back().c_str());
+        return defaultValue;
+    }
     return static_cast<ColorValue>(store.Read(name, static_cast<std::int32_t>(defaultValue)));
 }
 
@@ -43,6 +62,7 @@ void Globals::ReadUserStore() {
 
     store.ResetToBase();
     store.IntoSubkey("Preferences");
+    StoreWarnings.clear();
     SplashEnable = store.Read("Splash Enable", true);
     Details = store.Read("Details", true);
     Properties = store.Read("Properties", false);
@@ -51,25 +71,26 @@ void Globals::ReadUserStore() {
     RemoteControl = store.Read("RemoteControl", true);
     RemoteListen = store.Read("Remote Listen", std::string());
     RemoteAllowedPeers = store.Read("Remote Allowed Peers", std::string());
-    GraphForeColor = ReadColor(store, "GraphForeColor", 0xC0C0C0);
-    GraphBackColor = ReadColor(store, "GraphBackColor", 0xFFFFFF);
-    GraphTextColor = ReadColor(store, "GraphTextColor", 0x000000);
-    GraphXAxisColor = ReadColor(store, "GraphXAxisColor", 0x000000);
-    GraphYAxisColor = ReadColor(store, "GraphYAxisColor", 0x000000);
-    GraphShadowColor = ReadColor(store, "GraphShadowColor", 0xFFFFFF);
-    GraphDeskColor = ReadColor(store, "GraphDeskColor", 0xFFFFFF);
-    GridMarginColor = ReadColor(store, "GridMarginColor", 0xC0C0C0);
-    GridEvenColor = ReadColor(store, "GridEvenColor", 0xFFFFFF);
-    GridOddColor = ReadColor(store, "GridOddColor", kInfoBackgroundColor);
-    GridMarginFontColor = ReadColor(store, "GridMarginFontColor", 0x000000);
-    StatsMarginFontColor = ReadColor(store, "StatsMarginFontColor", 0x000000);
-    StatsBodyFontColor = ReadColor(store, "StatsBodyFontColor", 0x808080);
-    BreakColor = ReadColor(store, "BreakColor", 0x0000FF);
-    SeamColor = ReadColor(store, "SeamColor", 0xFF00FF);
-    BreakCellColor = ReadColor(store, "BreakCellColor", 0x0000FF);
-    BreakFontColor = ReadColor(store, "BreakFontColor", 0xFFFFFF);
+    GraphForeColor = ReadColor(store, "GraphForeColor", 0xC0C0C0, StoreWarnings);
+    GraphBackColor = ReadColor(store, "GraphBackColor", 0xFFFFFF, StoreWarnings);
+    GraphTextColor = ReadColor(store, "GraphTextColor", 0x000000, StoreWarnings);
+    GraphXAxisColor = ReadColor(store, "GraphXAxisColor", 0x000000, StoreWarnings);
+    GraphYAxisColor = ReadColor(store, "GraphYAxisColor", 0x000000, StoreWarnings);
+    GraphShadowColor = ReadColor(store, "GraphShadowColor", 0xFFFFFF, StoreWarnings);
+    GraphDeskColor = ReadColor(store, "GraphDeskColor", 0xFFFFFF, StoreWarnings);
+    GridMarginColor = ReadColor(store, "GridMarginColor", 0xC0C0C0, StoreWarnings);
+    GridEvenColor = ReadColor(store, "GridEvenColor", 0xFFFFFF, StoreWarnings);
+    GridOddColor = ReadColor(store, "GridOddColor", kInfoBackgroundColor, StoreWarnings);
+    GridMarginFontColor = ReadColor(store, "GridMarginFontColor", 0x000000, StoreWarnings);
+    StatsMarginFontColor = ReadColor(store, "StatsMarginFontColor", 0x000000, StoreWarnings);
+    StatsBodyFontColor = ReadColor(store, "StatsBodyFontColor", 0x808080, StoreWarnings);
+    BreakColor = ReadColor(store, "BreakColor", 0x0000FF, StoreWarnings);
+    SeamColor = ReadColor(store, "SeamColor", 0xFF00FF, StoreWarnings);
+    BreakCellColor = ReadColor(store, "BreakCellColor", 0x0000FF, StoreWarnings);
+    BreakFontColor = ReadColor(store, "BreakFontColor", 0xFFFFFF, StoreWarnings);
     for (std::size_t i = 0; i < LineColor.size(); ++i) {
-        LineColor[i] = ReadColor(store, "LineColor" + std::to_string(i), kDefaultLineColors[i]);
+        LineColor[i] =
+            ReadColor(store, "LineColor" + std::to_string(i), kDefaultLineColors[i], StoreWarnings);
     }
     ConstellationSymbol = store.Read("ConstellationSymbol", 0);
     // An edited store may claim more; only eight are ever kept.

@@ -183,5 +183,22 @@ TEST_F(GlobalsTest, DetachedSettingsLeaveEveryFileAlone) {
     EXPECT_FALSE(std::filesystem::exists(m_store.UserStorePath()));
 }
 
+// A colour edited by hand into something that is no number gives its default and is
+// named to the person; the colours around it are read as stored.
+TEST_F(GlobalsTest, ColourThatIsNoNumberGivesItsDefaultAndAWarning) {
+    std::filesystem::create_directories(
+        std::filesystem::path(m_store.UserStorePath()).parent_path());
+    Folder().Write("user/Zentarel/Korvane.conf",
+                   "[Preferences]\nGraphBackColor=light blue\nGraphTextColor=0x0000FF\n"
+                   "LineColor5=16711680\n");
+    Globals& settings = Start();
+    EXPECT_EQ(settings.GraphBackColor, 0xFFFFFFu);
+    EXPECT_EQ(settings.GraphTextColor, 0x0000FFu);
+    EXPECT_EQ(settings.LineColor[5], 0xFF0000u);
+    ASSERT_EQ(settings.StoreWarnings.size(), 1u);
+    EXPECT_NE(settings.StoreWarnings.front().find("GraphBackColor"), std::string::npos);
+    EXPECT_NE(settings.StoreWarnings.front().find("light blue"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvane
