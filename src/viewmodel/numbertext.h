@@ -12,4 +12,9 @@ namespace korvane {
 std::string FormatNumber(double value, char conversion, int precision, bool showSign = false,
                          int width = 0);
 
+// A number as a short engineering entry: at most four significant digits, no trailing
+// zeros, and an exponent without "+" or leading zeros (0.0001234567 gives "1.235E-4",
+// 1 gives "1E0").
+std::string FormatShortExponent(double value);
+
 }  // namespace korvane
