@@ -161,4 +161,8 @@ std::uint64_t FftSpecification::PlansCreated() {
     return Cache().Created();
 }
 
+const char* FftSpecification::LibraryVersion() {
+    return fftwf_version;
+}
+
 }  // namespace korvane

@@ -53,6 +53,8 @@ public:
     static void ClearPlanCache();
     // Plans created since start-up (cache misses).
     static std::uint64_t PlansCreated();
+    // The FFT library's name and version, as the about box shows it.
+    static const char* LibraryVersion();
 
 private:
     void* m_plan = nullptr;  // owned by the process-wide cache

@@ -19,6 +19,7 @@
 #include "settings/editvalue.h"
 #include "settings/globals.h"
 #include "viewer/frequencypage.h"
+#include "viewer/preferencesform.h"
 #include "viewer/sourceform.h"
 #include "viewer/statsgrid.h"
 #include "viewer/timepage.h"
@@ -214,6 +215,7 @@ void TForm1::FormCreate() {
     m_sourceForm = new TSourceForm(this);
     connect(m_sourceForm, &TSourceForm::ExitRequested, this, &TForm1::SourceFormExitRequested);
     BuildFrequencyOptions();
+    BuildSmallWindows();
     StartRemoteControl();
 
     DataSet* dataSet = settings.GetDataSet();
@@ -331,6 +333,10 @@ void TForm1::FormDestroy() {
             panel = nullptr;
         }
         m_fftForm = nullptr;
+        // The preferences store what they show, which the settings then keep.
+        if (m_preferencesForm != nullptr) {
+            m_preferencesForm->FormDestroy();
+        }
         // The other owned windows go with this window.
         Globals::Release();
     }

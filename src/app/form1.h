@@ -6,6 +6,7 @@
 // control of later work hook into the same operations.
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,7 @@
 
 class QComboBox;
 class QLabel;
+class QPrinter;
 class QScrollBar;
 class QTabWidget;
 class QTimer;
@@ -43,6 +45,9 @@ class ServerPage;
 class StatsGrid;
 class TimePage;
 class TFFTForm;
+class TKvLaunchHelp;
+class TPreferencesForm;
+class TPrintComments;
 class TSourceForm;
 struct KvMessage;
 
@@ -144,6 +149,20 @@ public:
     // ---- The Summary page (form1summarypage.cpp) ----
     void AnalysisTabSheetShow();
     AnalysisGrid* SummaryGrid() const { return m_analysisGrid; }
+
+    // ---- Printing, help and the preferences (form1print.cpp) ----
+    // The chart a print of the active page draws (the active Time or Frequency chart);
+    // nullptr on the other pages.
+    PESGraph* PrintChart() const;
+    // Draws the active chart with its statistics and comment tables on printer; false when
+    // the page has no chart or the printer cannot be opened.
+    bool PrintActiveChart(QPrinter& printer);
+    // While on, the Time charts show the statistics and comment tables (printing, the
+    // headless render).
+    void SetPrintTime(bool on) { m_printTime = on; }
+    TPrintComments* PrintComments() const { return m_printComments; }
+    TPreferencesForm* PreferencesForm() const { return m_preferencesForm; }
+    TKvLaunchHelp* LaunchHelp() const { return m_launchHelp; }
 
     // ---- Remote control (form1remote.cpp) ----
     // Requests of both channels, on the user-interface thread (id 23130 only).
@@ -310,6 +329,14 @@ private:
     // set, and none while a plot runs (the page is then drawn again once it has returned).
     DataSet* DataSetToDraw();
 
+    // Printing, help and the preferences (form1print.cpp).
+    void BuildSmallWindows();
+    void PrepareTimeTables();
+    QStringList PrintCommentLines() const;
+    // Lets the person choose a printer, or a PDF file when no printer is installed.
+    bool ChoosePrinter(QPrinter& printer);
+    void PreferencesClosed();
+
     // Frequency and Summary pages (form1frequencypage.cpp, form1summarypage.cpp).
     void BuildFrequencyPage();
     void BuildFrequencyOptions();
@@ -371,6 +398,9 @@ private:
 
     TSourceForm* m_sourceForm = nullptr;
     TFFTForm* m_fftForm = nullptr;
+    TPreferencesForm* m_preferencesForm = nullptr;
+    TPrintComments* m_printComments = nullptr;
+    TKvLaunchHelp* m_launchHelp = nullptr;
     FrequencyPage* m_frequencyPage = nullptr;
     AnalysisGrid* m_analysisGrid = nullptr;
     std::array<QWidget*, kPageCount> m_optionPanels{};

@@ -142,14 +142,6 @@ void TForm1::SourceFormExitRequested() {
     QCoreApplication::quit();
 }
 
-void TForm1::PrintButtonClick() {
-    // Printing comes with the print comments window.
-}
-
-void TForm1::HelpButtonClick() {
-    // The manual comes with the help launcher.
-}
-
 void TForm1::AboutButtonClick() {
     SaveWindowPlacement();
     TAboutBoxForm about(this);

@@ -17,6 +17,7 @@
 #include "viewer/colorvalue.h"
 #include "viewer/fftform.h"
 #include "viewer/frequencypage.h"
+#include "viewer/printtables.h"
 #include "viewer/scrollaction.h"
 #include "viewer/statsgrid.h"
 #include "viewer/waitcursor.h"
@@ -162,7 +163,8 @@ void TForm1::RefreshFrequencyView() {
     m_annotations[kFftAutoMarks].clear();
     m_annotations[kCfftAutoMarks].clear();
 
-    const bool statistics = m_statisticsButton->isChecked();
+    // A print carries the quality table even while the strip is hidden.
+    const bool statistics = m_statisticsButton->isChecked() || m_printFrequency;
     const int current = dataSet->GetChannel();
     std::optional<AdcFigures> figures;
     {
@@ -219,7 +221,6 @@ void TForm1::DrawFrequencyGraphs() {
     graph->SetYData(m_spectrum.realY);
     TransferFrequencyAnnotations();
     PrepareFrequencyTable();
-    graph->SetShowTableAnnotation(m_printFrequency);
     graph->SetPEactions(PESGraph::kActionRebuild);
     if (m_spectrum.complex) {
         PESGraph* complexGraph = CfftGraph();
@@ -256,29 +257,15 @@ void TForm1::TransferFrequencyAnnotations() {
     complexGraph->SetGraphAnnotationTextSize(75);
 }
 
-// The quality table as the printed chart carries it: the strip's two rows above the graph.
+// The quality table and the comments as the printed chart carries them, on both graphs
+// so that whichever is active prints with them.
 void TForm1::PrepareFrequencyTable() {
-    if (!m_printFrequency) {
-        return;
-    }
-    PESGraph* graph = FftGraph();
-    graph->SetWorkingTable(0);
-    graph->SetTableRows(2);
-    graph->SetTableColumns(kQualityColumns);
-    graph->SetTableHeaderRows(1);
-    graph->SetTableHeaderColumn(false);
-    graph->SetTableLocation(4);
-    graph->SetTableBorder(2);
-    graph->SetTableBackColor(graph->GraphBackColor());
-    graph->SetTableTextColor(graph->TextColor());
-    graph->SetTableTextSize(graph->GraphAnnotationTextSize());
-    graph->SetTableAxisLocation(3);
-    for (int column = 0; column < kQualityColumns; ++column) {
-        const QString header = m_statsGrid->Cell(column, 0);
-        const QString value = m_statsGrid->Cell(column, 1);
-        graph->SetTableColumnWidth(column, static_cast<int>(std::max(header.size(), value.size())));
-        graph->SetTableText(0, column, header);
-        graph->SetTableText(1, column, value);
+    for (PESGraph* graph : {FftGraph(), CfftGraph()}) {
+        if (m_printFrequency) {
+            PutPrintTables(*graph, *m_statsGrid, kQualityColumns, PrintCommentLines());
+        } else {
+            HidePrintTables(*graph);
+        }
     }
 }
 

@@ -110,7 +110,8 @@ void TForm1::PlotTimeViews() {
         return;
     }
     Globals& settings = Globals::Instance();
-    const bool statistics = m_statisticsButton->isChecked();
+    // A print carries the statistics table even while the strip is hidden.
+    const bool statistics = m_statisticsButton->isChecked() || m_printTime;
     const TimePlotRequest request = MakeTimePlotRequest(settings, *dataSet, statistics);
     m_timeExtent = request.extent;
 
@@ -146,7 +147,6 @@ void TForm1::PlotTimeViews() {
     graph->SetYData(m_plotData.y);
     graph->SetManualMinX(m_plotData.windowStartX);
     graph->SetManualMaxX(m_plotData.windowStartX + m_plotData.windowWidthX);
-    graph->SetShowTableAnnotation(m_printTime);
     MergeTimeMarks();
     if (statistics) {
         UpdateStatsStrip(m_plotData.statistics);
@@ -154,11 +154,11 @@ void TForm1::PlotTimeViews() {
         // Annotations stay on the charts while the strip is hidden.
         TransferTimeAnnotations();
     }
+    PrepareTimeTables();
     graph->SetPEactions(PESGraph::kActionRebuild);
     if (request.complex) {
         constellation->SetXData(m_plotData.constellationX);
         constellation->SetYData(m_plotData.constellationY);
-        constellation->SetShowTableAnnotation(m_printTime);
         constellation->SetPEactions(PESGraph::kActionRebuild);
     }
     RememberShownYRanges();

@@ -11,8 +11,10 @@
 #include "app/render.h"
 #include "datasource/dataset.h"
 #include "settings/globals.h"
+#include "viewer/korvanelogo.h"
 #include "viewer/qtuserinterface.h"
 #include "viewer/sourceform.h"
+#include "viewer/splashform.h"
 
 namespace {
 
@@ -82,9 +84,15 @@ int main(int argc, char* argv[]) {
         options.Arguments.push_back(argument.toStdString());
     }
     korvane::Globals::SetStartupOptions(options);
-    korvane::Globals::Instance();
-    // The splash window shows here while "Splash Enable" is on, once it exists.
+    if (korvane::Globals::Instance().SplashEnable) {
+        // Frees itself when its timer closes it.
+        auto* splash = new korvane::TSplashForm;
+        splash->show();
+        splash->repaint();
+        QApplication::processEvents();
+    }
     QApplication::setApplicationDisplayName(QStringLiteral("Korvane Binary File Viewer"));
+    QApplication::setWindowIcon(korvane::KorvaneIcon());
 
     korvane::TForm1 form;
     if (form.IsTerminating()) {

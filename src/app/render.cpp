@@ -200,7 +200,10 @@ int RunRender(const RenderRequest& request) {
         written = RenderGridToFile(*form.SummaryGrid(), request.out);
     } else {
         settings.ActivePage = TForm1::kTimePage;
+        // The statistics travel with the chart, as on a printed one.
+        settings.Details = true;
         TForm1 form(nullptr, window);
+        form.SetPrintTime(true);
         form.FormShow();
         written = form.Graph()->RenderToFile(request.out, request.width, request.height);
     }

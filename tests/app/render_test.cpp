@@ -1,5 +1,6 @@
 // The headless render of the korvane program, run as a process.
 #include <QImage>
+#include <QPdfDocument>
 #include <QtTest>
 
 #include "app/render.h"
@@ -42,6 +43,13 @@ private slots:
         QCOMPARE(
             test::RunProcess(KORVANE_PROGRAM, {"--render", "time", "--out", pdf, bin}).exitCode, 0);
         QVERIFY(test::TempFolder::Read(pdf).rfind("%PDF", 0) == 0);
+        // The statistics table travels with the chart, as on a print.
+        QPdfDocument document;
+        QCOMPARE(document.load(QString::fromStdString(pdf)), QPdfDocument::Error::None);
+        const QString text = document.getAllText(0).text();
+        for (const char* header : {"Min (Cnts)", "Max (Cnts)", "Std Dev (Cnts)", "Range (dB)"}) {
+            QVERIFY2(text.contains(QLatin1String(header)), header);
+        }
     }
 
     void writesTheFrequencyAndSummaryPages() {
