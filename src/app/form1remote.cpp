@@ -59,8 +59,11 @@ void TForm1::StartRemoteControl() {
     connect(m_sourceForm, &QDialog::finished, this,
             [this] { QTimer::singleShot(0, this, &TForm1::DeliverRemoteMessages); });
 
-    m_remote->StartTcpServer(m_options.tcpPort ? *m_options.tcpPort : TcpPortFromEnvironment());
-    m_remote->OpenMailSlotServer(Globals::Instance().ServerSlotName);
+    const Globals& settings = Globals::Instance();
+    m_remote->StartTcpServer(m_options.tcpPort ? *m_options.tcpPort : TcpPortFromEnvironment(),
+                             TcpListenFromEnvironment(settings.RemoteListen),
+                             TcpAllowedPeersFromEnvironment(settings.RemoteAllowedPeers));
+    m_remote->OpenMailSlotServer(settings.ServerSlotName);
 }
 
 void TForm1::StopRemoteControl() {

@@ -33,6 +33,21 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
         }
     }
 }
+// Binds fd to the numeric address local of family.
+bool BindLocal(int fd, int family, const std::string& local) {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* addresses = nullptr;
+    if (getaddrinfo(local.c_str(), nullptr, &hints, &addresses) != 0) {
+        errno = EADDRNOTAVAIL;
+        return false;
+    }
+    const bool bound = bind(fd, addresses->ai_addr, addresses->ai_addrlen) == 0;
+    freeaddrinfo(addresses);
+    return bound;
+}
 }  // namespace
 
 bool TcpClient::Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout) {
@@ -53,6 +68,11 @@ bool TcpClient::Connect(const std::string& host, uint16_t port, std::chrono::mil
             socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
             m_lastError = std::strerror(errno);
+            continue;
+        }
+        if (!m_localAddress.empty() && !BindLocal(fd, a->ai_family, m_localAddress)) {
+            m_lastError = m_localAddress + ": " + std::strerror(errno);
+            close(fd);
             continue;
         }
         int result = connect(fd, a->ai_addr, a->ai_addrlen);

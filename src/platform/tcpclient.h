@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvane {
 
@@ -17,6 +18,9 @@ public:
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
 
+    // The local address connections go out from (a numeric address; empty lets the
+    // system choose). Takes effect at the next Connect.
+    void SetLocalAddress(std::string address) { m_localAddress = std::move(address); }
     // Tries every address of host in turn, each for at most timeout.
     bool Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout);
     bool Send(std::string_view data);
@@ -35,6 +39,7 @@ public:
 
 private:
     int m_fd = -1;
+    std::string m_localAddress;
     std::string m_lastError;
 };
 

@@ -1,17 +1,35 @@
 #include "remote/remotecontrol.h"
 
 #include <utility>
+#include <vector>
+
+#include "settings/pathtext.h"
 
 namespace korvane {
 
 namespace {
-// The TCP server's hand-over to the user-interface thread.
+// The TCP server's hand-overs to the user-interface thread: a command, and a peer that
+// was turned away.
 constexpr uint32_t kTcpCommandNumber = 0x401;
+constexpr uint32_t kTcpRefusalNumber = 0x402;
 
 struct TcpCommand {
     std::string Command;
     std::string Argument;
 };
+
+struct TcpRefusal {
+    std::string Peer;
+    std::size_t NotLogged = 0;
+};
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts) {
+        joined += (joined.empty() ? "" : ", ") + text;
+    }
+    return joined;
+}
 }  // namespace
 
 RemoteControl::RemoteControl(TcpServerLimits limits)
@@ -20,7 +38,10 @@ RemoteControl::RemoteControl(TcpServerLimits limits)
               return PostMessage(kTcpCommandNumber, 0, 0,
                                  TcpCommand{std::move(command), std::move(argument)});
           },
-          limits) {
+          limits,
+          [this](const std::string& peer, std::size_t notLogged) {
+              PostMessage(kTcpRefusalNumber, 0, 0, TcpRefusal{peer, notLogged});
+          }) {
     m_mailSlot.OnMessage = [this](TKvMailSlot& /*sender*/, std::string_view message,
                                   const std::string& /*user*/, const std::string& /*computer*/,
                                   std::size_t /*length*/) { MailSlotMessage(message); };
@@ -45,10 +66,26 @@ std::size_t RemoteControl::DeliverAll() {
     return delivered;
 }
 
-bool RemoteControl::StartTcpServer(uint16_t port) {
+bool RemoteControl::StartTcpServer(uint16_t port, const std::string& listen,
+                                   const std::string& allowedPeers) {
     LogLine("TCP/IP server open");
-    const bool started = m_tcp.Start(port);
+    std::vector<std::string> rejected;
+    TcpAccess access{listen, PeerFilter::Parse(allowedPeers, &rejected)};
+    for (const std::string& entry : rejected) {
+        // Left out, so fewer peers get in, never more.
+        LogIndented("Remote Allowed Peers: '" + entry + "' is no address or network; left out");
+    }
+    const bool started = m_tcp.Start(port, access);
     LogIndented(started ? " Ok.  TCP/IP server active" : " Failed.  TCP/IP server inactive!");
+    if (!started) {
+        LogIndented(m_tcp.LastError());
+    } else if (!TrimBlanks(listen).empty()) {
+        // Reachable beyond this machine: the log says from where.
+        LogIndented(
+            "Listening on " + Joined(m_tcp.ListeningAddresses()) + " port " +
+            std::to_string(m_tcp.Port()) + "; allowed peers: " +
+            (access.Peers.Empty() ? std::string("this machine only") : access.Peers.Text()));
+    }
     return started;
 }
 
@@ -157,11 +194,18 @@ std::string RemoteControl::DisabledRequestText(uint32_t code) {
 }
 
 void RemoteControl::WindowProc(KvMessage& message) {
-    if (message.Msg != kTcpCommandNumber) {
-        return;
-    }
-    if (auto* command = std::any_cast<TcpCommand>(&message.Payload)) {
-        TcpCommandReceived(command->Command, command->Argument);
+    if (message.Msg == kTcpCommandNumber) {
+        if (auto* command = std::any_cast<TcpCommand>(&message.Payload)) {
+            TcpCommandReceived(command->Command, command->Argument);
+        }
+    } else if (message.Msg == kTcpRefusalNumber) {
+        if (auto* refusal = std::any_cast<TcpRefusal>(&message.Payload)) {
+            std::string line = "Refused connection from " + refusal->Peer;
+            if (refusal->NotLogged != 0) {
+                line += " (and " + std::to_string(refusal->NotLogged) + " more, not logged)";
+            }
+            LogLine(line);
+        }
     }
 }
 

@@ -33,9 +33,12 @@ public:
     void InstallWaker(const Waker& waker);
     std::size_t DeliverAll();
 
-    // Start-up of the TCP channel, with its log lines. False when the port cannot be
-    // opened; the viewer then runs without it.
-    bool StartTcpServer(uint16_t port = TcpPortFromEnvironment());
+    // Start-up of the TCP channel, with its log lines. listen and allowedPeers are the
+    // preferences' texts (TcpAccess, PeerFilter): by default loopback and this machine
+    // only. False when the port cannot be opened or listen names no address; the viewer
+    // then runs without the channel, and the log says why.
+    bool StartTcpServer(uint16_t port = TcpPortFromEnvironment(), const std::string& listen = {},
+                        const std::string& allowedPeers = {});
     void StopTcpServer();
     uint16_t TcpPort() const { return m_tcp.Port(); }
     TcpCommandServer& TcpServer() { return m_tcp; }

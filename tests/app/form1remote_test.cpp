@@ -300,6 +300,7 @@ private slots:
         TForm1& form =
             Open([](Globals& settings) { settings.ServerSlotName = "Korvane"; }, first.TcpPort());
         QCOMPARE(Log(), QStringList({"TCP/IP server open", "     Failed.  TCP/IP server inactive!",
+                                     "    Address already in use",
                                      "Mail slot server Korvane open failure"}));
         QCOMPARE(form.Graph()->Subsets(), 4);
 

@@ -69,8 +69,46 @@ TEST_F(RemoteControlTest, StartUpIsLogged) {
               (std::vector<std::string>{"TCP/IP server open", "     Ok.  TCP/IP server active"}));
     RemoteControl second;
     EXPECT_FALSE(second.StartTcpServer(m_remote.TcpPort()));
-    EXPECT_EQ(second.Log().Lines().back(), "     Failed.  TCP/IP server inactive!");
+    const auto& failed = second.Log().Lines();
+    ASSERT_EQ(failed.size(), 3u);
+    EXPECT_EQ(failed[1], "     Failed.  TCP/IP server inactive!");
+    EXPECT_EQ(failed[2], "    Address already in use");
     EXPECT_FALSE(m_remote.IsUnderRemoteControl()) << "no command yet: closing asks nothing";
+}
+
+// Settings that open the server beyond this machine are said in the log, and so is what
+// in them cannot be honoured.
+TEST_F(RemoteControlTest, ListenAndPeerSettingsAreLogged) {
+    RemoteControl wider;
+    ASSERT_TRUE(wider.StartTcpServer(0, "127.0.0.3", "10.0.0.0/8 nonsense, ::1"));
+    const std::string port = std::to_string(wider.TcpPort());
+    EXPECT_EQ(std::vector<std::string>(wider.Log().Lines().begin(), wider.Log().Lines().end()),
+              (std::vector<std::string>{
+                  "TCP/IP server open",
+                  "    Remote Allowed Peers: 'nonsense' is no address or network; left out",
+                  "     Ok.  TCP/IP server active",
+                  "    Listening on 127.0.0.3 port " + port + "; allowed peers: 10.0.0.0/8 ::1/128",
+              }));
+
+    RemoteControl unknown;
+    EXPECT_FALSE(unknown.StartTcpServer(0, "my-host"));
+    EXPECT_EQ(unknown.Log().Lines().back(), "    cannot listen on 'my-host': not an address");
+}
+
+TEST_F(RemoteControlTest, RefusedPeersAreLoggedButNotCounted) {
+    RemoteControl guarded;
+    test::TestWaker waker;
+    guarded.InstallWaker(waker.Waker());
+    ASSERT_TRUE(guarded.StartTcpServer(0, "", "127.0.0.1"));
+    TcpClient stranger;
+    stranger.SetLocalAddress("127.0.0.2");
+    ASSERT_TRUE(stranger.Connect("127.0.0.1", guarded.TcpPort(), 5s));
+    ASSERT_TRUE(stranger.Send("QUIT\n\n"));
+    EXPECT_EQ(stranger.ReceiveUntilClosed(5s).value_or(""), "");
+    EXPECT_TRUE(waker.DeliverUntil([&] { return guarded.DeliverAll(); },
+                                   [&] { return guarded.Log().Lines().size() == 3; }));
+    EXPECT_EQ(guarded.Log().Lines().back(), "Refused connection from 127.0.0.2");
+    EXPECT_EQ(guarded.RemoteControlCount(), 0);
 }
 
 TEST_F(RemoteControlTest, TcpCommandsAreLoggedCountedAndPosted) {

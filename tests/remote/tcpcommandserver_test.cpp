@@ -94,7 +94,7 @@ TEST(TcpCommandServer, CommandNotTakenGetsNoReply) {
 
 TEST(TcpCommandServer, BrokenConnectionsHandOverNothing) {
     Received received;
-    TcpCommandServer server(received.Sink(), {64, 64 * 1024, 60s});
+    TcpCommandServer server(received.Sink(), {64, 64 * 1024, 60s, 8});
     ASSERT_TRUE(server.Start(0));
     for (const char* sent : {"", "REFRESH", "REFRESH\n", "REFRESH\nno line end"}) {
         TcpClient client;
@@ -169,41 +169,153 @@ TEST(TcpCommandServer, FaultyClientsAreClosedWithoutDisturbingOthers) {
     EXPECT_EQ(Exchange(server.Port(), "REFRESH\n\n"), "ACK\r\n");
 }
 
-TEST(TcpCommandServer, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+// A client that connects from address `from` and sends nothing.
+std::unique_ptr<TcpClient> IdleClient(uint16_t port, const std::string& from) {
+    auto client = std::make_unique<TcpClient>();
+    client->SetLocalAddress(from);
+    EXPECT_TRUE(client->Connect("127.0.0.1", port, 5s)) << from << ": " << client->LastError();
+    return client;
+}
+
+bool WaitForConnections(const TcpCommandServer& server, std::size_t count) {
+    for (int i = 0; i < 500 && server.ActiveConnections() != count; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return server.ActiveConnections() == count;
+}
+
+// Clients that connect and say nothing cannot lock others out: a new connection takes
+// the place of the oldest one still waiting for its lines, overall and per peer address.
+// The idle limit is far beyond every wait here, so each close seen is the limits' doing.
+TEST(TcpCommandServer, IdleClientsGiveWayToNewOnes) {
     Received received;
     TcpServerLimits limits;
-    limits.MaxConnections = 2;
-    limits.IdleTimeout = 30s;  // far beyond the waits below: closes seen here are the limit's
+    limits.IdleTimeout = 30s;
     TcpCommandServer server(received.Sink(), limits);
     ASSERT_TRUE(server.Start(0));
+    ASSERT_EQ(limits.MaxConnections, 64u);
+    ASSERT_EQ(limits.MaxConnectionsPerPeer, 8u);
 
-    TcpClient first;
-    TcpClient second;
-    ASSERT_TRUE(first.Connect("127.0.0.1", server.Port(), 5s));
-    ASSERT_TRUE(second.Connect("127.0.0.1", server.Port(), 5s));
-    for (int i = 0; i < 200 && server.ActiveConnections() < 2; ++i) {
-        std::this_thread::sleep_for(10ms);
+    // 64 idle connections from eight loopback addresses, eight each.
+    std::vector<std::unique_ptr<TcpClient>> idle;
+    for (int peer = 2; peer <= 9; ++peer) {
+        for (int i = 0; i < 8; ++i) {
+            idle.push_back(IdleClient(server.Port(), "127.0.0." + std::to_string(peer)));
+            // In order, so that "oldest" is well defined below.
+            ASSERT_TRUE(WaitForConnections(server, idle.size()));
+        }
     }
-    ASSERT_EQ(server.ActiveConnections(), 2u);
 
-    TcpClient third;
-    ASSERT_TRUE(third.Connect("127.0.0.1", server.Port(), 5s));
-    third.Send("REFRESH\n\n");
-    // Closed unread, so possibly reset; the command count below shows it was not served.
-    EXPECT_TRUE(third.WaitClosedByPeer(5s));
+    // A new client is answered well before the idle limit; the oldest idle one gave way.
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(Exchange(server.Port(), "ACK\n\n", 10s), "ACK\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, limits.IdleTimeout);
+    EXPECT_TRUE(idle[0]->WaitClosedByPeer(5s));
 
-    // The two held connections are still served, and their end frees the places.
-    first.Send("ACK\n\n");
-    second.Send("REFRESH\n\n");
-    EXPECT_EQ(first.ReceiveUntilClosed(5s), "ACK\r\n");
-    EXPECT_EQ(second.ReceiveUntilClosed(5s), "ACK\r\n");
-    first.Close();
-    second.Close();
-    for (int i = 0; i < 200 && server.ActiveConnections() > 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(Exchange(server.Port(), "QUIT\n\n"), "ACK\r\n");
+    // A ninth connection of one address takes the place of that address's oldest.
+    TcpClient ninth;
+    ninth.SetLocalAddress("127.0.0.3");
+    ASSERT_TRUE(ninth.Connect("127.0.0.1", server.Port(), 5s));
+    ASSERT_TRUE(ninth.Send("REFRESH\n\n"));
+    EXPECT_EQ(ninth.ReceiveUntilClosed(10s), "ACK\r\n");
+    EXPECT_TRUE(idle[8]->WaitClosedByPeer(5s));
+
+    // The others are still held, and served when they speak.
+    ASSERT_TRUE(idle[9]->Send("QUIT\n\n"));
+    EXPECT_EQ(idle[9]->ReceiveUntilClosed(10s), "ACK\r\n");
     EXPECT_EQ(received.Commands().size(), 3u);
+}
+
+TEST(TcpCommandServer, ListensOnLoopbackUnlessToldOtherwise) {
+    Received received;
+    const auto answers = [](uint16_t port, const std::string& host) {
+        TcpClient client;
+        return client.Connect(host, port, 5s) && client.Send("ACK\n\n") &&
+               client.ReceiveUntilClosed(5s) == std::optional<std::string>("ACK\r\n");
+    };
+    {
+        TcpCommandServer server(received.Sink());
+        ASSERT_TRUE(server.Start(0)) << server.LastError();
+        const std::vector<std::string> listening = server.ListeningAddresses();
+        ASSERT_FALSE(listening.empty());
+        EXPECT_EQ(listening[0], "127.0.0.1");
+        // IPv6 loopback too, where the machine has IPv6.
+        EXPECT_TRUE(listening.size() == 1 || listening[1] == "::1");
+        EXPECT_TRUE(answers(server.Port(), "127.0.0.1"));
+        // Another loopback address is another address: nobody listens there.
+        EXPECT_FALSE(answers(server.Port(), "127.0.0.3"));
+    }
+    {
+        TcpCommandServer server(received.Sink());
+        ASSERT_TRUE(server.Start(0, {"127.0.0.3", {}})) << server.LastError();
+        EXPECT_EQ(server.ListeningAddresses(), std::vector<std::string>{"127.0.0.3"});
+        EXPECT_TRUE(answers(server.Port(), "127.0.0.3"));
+        EXPECT_FALSE(answers(server.Port(), "127.0.0.1"));
+    }
+    {
+        TcpCommandServer server(received.Sink());
+        ASSERT_TRUE(server.Start(0, {" Any ", {}})) << server.LastError();
+        const std::vector<std::string> listening = server.ListeningAddresses();
+        ASSERT_EQ(listening.size(), 1u);
+        EXPECT_TRUE(listening[0] == "::" || listening[0] == "0.0.0.0") << listening[0];
+        EXPECT_TRUE(answers(server.Port(), "127.0.0.3"));
+    }
+    TcpCommandServer server(received.Sink());
+    EXPECT_FALSE(server.Start(0, {"my-host", {}}));
+    EXPECT_EQ(server.LastError(), "cannot listen on 'my-host': not an address");
+    EXPECT_FALSE(server.IsActive());
+}
+
+// A peer that is not allowed is closed before anything is read and reported; a flood of
+// them is reported in part, the rest counted.
+TEST(TcpCommandServer, PeersNotAllowedAreClosedUnreadAndReported) {
+    Received received;
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::size_t>> refusals;
+    TcpCommandServer server(received.Sink(), {},
+                            [&](const std::string& peer, std::size_t notLogged) {
+                                std::lock_guard lock(mutex);
+                                refusals.emplace_back(peer, notLogged);
+                            });
+    ASSERT_TRUE(server.Start(0, {{}, PeerFilter::Parse("127.0.0.1")}));
+
+    const auto refusedCount = [&] {
+        std::lock_guard lock(mutex);
+        std::size_t count = 0;
+        for (const auto& refusal : refusals) {
+            count += 1 + refusal.second;
+        }
+        return count;
+    };
+    constexpr std::size_t kRefused = TcpCommandServer::kRefusalsReportedPerSecond * 3;
+    for (std::size_t i = 0; i < kRefused; ++i) {
+        TcpClient stranger;
+        stranger.SetLocalAddress("127.0.0.2");
+        ASSERT_TRUE(stranger.Connect("127.0.0.1", server.Port(), 5s));
+        stranger.Send("QUIT\n\n");
+        EXPECT_TRUE(stranger.WaitClosedByPeer(5s));
+    }
+    EXPECT_EQ(Exchange(server.Port(), "ACK\n\n"), "ACK\r\n");
+    // Past the second, the next refusal carries the count of those not reported.
+    std::this_thread::sleep_for(1100ms);
+    TcpClient last;
+    last.SetLocalAddress("127.0.0.2");
+    ASSERT_TRUE(last.Connect("127.0.0.1", server.Port(), 5s));
+    EXPECT_TRUE(last.WaitClosedByPeer(5s));
+    for (int i = 0; i < 500 && refusedCount() < kRefused + 1; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(refusedCount(), kRefused + 1);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_LT(refusals.size(), kRefused);
+        for (const auto& refusal : refusals) {
+            EXPECT_EQ(refusal.first, "127.0.0.2");
+        }
+    }
+    // Only the allowed peer's command came through.
+    ASSERT_EQ(received.Commands().size(), 1u);
+    EXPECT_EQ(received.Commands()[0].first, "ACK");
 }
 
 TEST(TcpCommandServer, StopClosesWaitingConnectionsAndItsThread) {
