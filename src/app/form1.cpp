@@ -18,6 +18,7 @@
 #include "remote/remotecontrol.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
+#include "settings/pathtext.h"
 #include "viewer/frequencypage.h"
 #include "viewer/preferencesform.h"
 #include "viewer/sourceform.h"
@@ -31,6 +32,22 @@ namespace {
 
 QString Samples(std::int64_t count) {
     return QStringLiteral("Samples: %1").arg(count);
+}
+
+// The characters of a hint in the status bar: a path of any length still fits.
+constexpr std::size_t kHintCharacters = 200;
+
+// Stores the sub-page shown into the setting that chose it, when the person chose
+// another. A setting naming a page hidden for this recording (the constellation of real
+// data) stays as it was: it is kept for the recordings that have that page.
+void StoreShownPage(std::int32_t& stored, const QTabWidget& pages) {
+    const int named = std::clamp(stored, 0, pages.count() - 1);
+    if (!pages.isTabVisible(named)) {
+        return;
+    }
+    if (pages.currentIndex() != named) {
+        stored = pages.currentIndex();
+    }
 }
 
 }  // namespace
@@ -114,6 +131,10 @@ void TForm1::ReportError(const QString& text) {
     Ui().ShowMessage(text.toStdString(), Globals::kApplication, MessageIcon::Error,
                      MessageButtons::Ok);
     m_inErrorBox = false;
+}
+
+void TForm1::ShowHint(const std::string& text) {
+    SetStatusPanelText(0, "Hint: " + QString::fromStdString(ElideMiddle(text, kHintCharacters)));
 }
 
 void TForm1::UpdateSamplesPanel() {
@@ -214,6 +235,8 @@ void TForm1::FormCreate() {
     // SetOptionPanel and SetPreferencesWindow).
     m_sourceForm = new TSourceForm(this);
     connect(m_sourceForm, &TSourceForm::ExitRequested, this, &TForm1::SourceFormExitRequested);
+    connect(m_sourceForm, &TSourceForm::DescriptionNotSaved, this,
+            [this](const QString& text) { ShowHint(text.toStdString()); });
     BuildFrequencyOptions();
     BuildSmallWindows();
     StartRemoteControl();
@@ -324,9 +347,10 @@ void TForm1::FormDestroy() {
     if (Globals::Exists()) {
         Globals& settings = Globals::Instance();
         SaveWindowPlacement();
-        settings.ActivePage = m_pageControl->currentIndex();
-        settings.ActiveTimePage = m_timePage->TimePageControl()->currentIndex();
-        settings.ActiveFrequencyPage = m_frequencyPage->FrequencyPageControl()->currentIndex();
+        // Only pages the person chose are news for the description.
+        StoreShownPage(settings.ActivePage, *m_pageControl);
+        StoreShownPage(settings.ActiveTimePage, *m_timePage->TimePageControl());
+        StoreShownPage(settings.ActiveFrequencyPage, *m_frequencyPage->FrequencyPageControl());
         // The option panels write their controls back before the settings are stored.
         for (QWidget*& panel : m_optionPanels) {
             delete panel;

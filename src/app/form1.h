@@ -294,6 +294,8 @@ private:
     // Parses an edit's whole number; on a conversion error shows it and returns false.
     bool ReadEditValue(CommitLineEdit* edit, std::int64_t* value);
     void ReportError(const QString& text);
+    // A hint in the status bar ("Hint: " and the text), for what needs no box.
+    void ShowHint(const std::string& text);
     // Time chart clicks (form1timepage.cpp).
     bool PlaceManualTimeAnnotation(std::vector<AnnotationInfo>& list, double x, double y, int axis);
     void AddTimeMeasureMark(std::vector<AnnotationInfo>& list, const std::string& text, double x,
@@ -315,6 +317,8 @@ private:
     void StopRemoteControl();
     void DeliverRemoteMessages();
     void RemotePlot(const std::string& path);
+    // What a remote request could not do: on the Server page and in the status bar.
+    void NoteRemoteFailure(const std::string& text);
     void HostQuit();
 
     // Time page helpers (form1timepage.cpp).

@@ -105,7 +105,10 @@ void TForm1::SourceFormButtonClick() {
     m_timerUpdateButton->setChecked(false);
     Globals& settings = Globals::Instance();
     try {
-        settings.WriteDescriptionFile();
+        // What the person changed is kept before the dialog reads the description again.
+        if (!settings.SaveChangedDescription()) {
+            ShowHint(settings.DescriptionSaveError());
+        }
         settings.WriteUserStore();
     } catch (const std::exception&) {
         // Saving is a courtesy before the dialog changes things; the dialog still opens.

@@ -132,7 +132,11 @@ void TForm1::FFTTabSheetShow() {
     m_fftClicks.Reset();
     // The panel shows the points the page will use.
     const std::int64_t length = dataSet->SampleCount();
-    settings.FftGraph.Points = LimitPointsIndex(settings.FftGraph.Points, length);
+    if (const int points = LimitPointsIndex(settings.FftGraph.Points, length);
+        points != settings.FftGraph.Points) {
+        // Short data takes shorter frames; that alone is nothing to save.
+        settings.AdjustInStep([&] { settings.FftGraph.Points = points; });
+    }
     if (m_fftForm != nullptr && m_fftForm->isVisible()) {
         m_fftForm->LoadControls();
     }
@@ -149,8 +153,13 @@ void TForm1::RefreshFrequencyView() {
     const std::int64_t length = dataSet->SampleCount();
     FrequencyOptions options = FrequencyOptionsFromSettings(settings);
     LimitToData(options, length);
-    settings.FftGraph.Points = options.pointsIndex;
-    settings.CurrentOffset = options.offset;
+    if (options.pointsIndex != settings.FftGraph.Points ||
+        options.offset != settings.CurrentOffset) {
+        settings.AdjustInStep([&] {
+            settings.FftGraph.Points = options.pointsIndex;
+            settings.CurrentOffset = options.offset;
+        });
+    }
     SetEditValue(m_current, settings.CurrentOffset);
 
     const std::uint32_t points = options.Points();

@@ -12,7 +12,6 @@
 #include <any>
 
 #include "app/form1.h"
-#include "datasource/cordaleexception.h"
 #include "datasource/dataset.h"
 #include "remote/remotecommands.h"
 #include "remote/remotecontrol.h"
@@ -172,32 +171,40 @@ void TForm1::RemotePlot(const std::string& path) {
         showNormal();
     }
     Globals& settings = Globals::Instance();
-    QString error;
-    {
-        RefreshBatch batch(*this);
-        try {
-            settings.OpenSource(path, settings.Source);
-        } catch (const CordaleException& refused) {
-            // The window still follows the settings; the reason is shown below.
-            error = QString::fromStdString(refused.what());
-        }
-        // Marks set on the previous recording mean nothing on this one.
-        ClearGraphAnnotations(true);
-        ResetFrequencyView();
-        m_annotations[kAmplitudeMarks].clear();
-        m_annotations[kConstellationMarks].clear();
-        FormPageControlChanging();
-        m_pageControl->setCurrentIndex(std::clamp(settings.ActivePage, 0, kPageCount - 1));
-        FillChannelList();
-        UpdateScrollBarPage();
-        DataSet* dataSet = settings.GetDataSet();
-        m_scalingButton->setChecked(dataSet != nullptr && dataSet->GetScalingEnabled());
-        FormPageControlChange();
-        UpdateSamplesPanel();
+    // What the person changed in the recording shown is kept before another may take its
+    // place. A host's request never opens a box: what goes wrong is logged and hinted.
+    if (!settings.SaveChangedDescription()) {
+        NoteRemoteFailure(settings.DescriptionSaveError());
     }
-    if (!error.isEmpty()) {
-        ReportError(error);
+    RefreshBatch batch(*this);
+    // Read as the file's own description says, whatever kind is shown now; a file that
+    // cannot be read leaves the recording shown as it is.
+    std::string reason;
+    if (!settings.ReplaceSource(path, Globals::DescriptionSourceKind(path), reason)) {
+        NoteRemoteFailure("Can't open data source! " + reason);
+        return;
     }
+    // Marks set on the previous recording mean nothing on this one.
+    ClearGraphAnnotations(true);
+    ResetFrequencyView();
+    m_annotations[kAmplitudeMarks].clear();
+    m_annotations[kConstellationMarks].clear();
+    FormPageControlChanging();
+    m_pageControl->setCurrentIndex(std::clamp(settings.ActivePage, 0, kPageCount - 1));
+    FillChannelList();
+    UpdateScrollBarPage();
+    DataSet* dataSet = settings.GetDataSet();
+    m_scalingButton->setChecked(dataSet != nullptr && dataSet->GetScalingEnabled());
+    FormPageControlChange();
+    UpdateSamplesPanel();
+    if (!reason.empty()) {
+        NoteRemoteFailure("Can't open data source! " + reason);
+    }
+}
+
+void TForm1::NoteRemoteFailure(const std::string& text) {
+    LogIndented(text);
+    ShowHint(text);
 }
 
 void TForm1::HostQuit() {

@@ -68,8 +68,13 @@ void TForm1::GraphTabSheetShow() {
 
     const ViewWindow window =
         ClampTimeWindow({settings.CurrentOffset, settings.DataSpan}, dataSet->SampleCount());
-    settings.CurrentOffset = window.offset;
-    settings.DataSpan = window.span;
+    if (window.offset != settings.CurrentOffset || window.span != settings.DataSpan) {
+        // Shown within the data, which alone is no change to keep in the description.
+        settings.AdjustInStep([&] {
+            settings.CurrentOffset = window.offset;
+            settings.DataSpan = window.span;
+        });
+    }
     SetEditValue(m_dataSpan, settings.DataSpan);
     // The offset edit shows the window actually drawn.
     SetEditValue(m_current, settings.CurrentOffset);

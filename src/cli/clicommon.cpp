@@ -7,7 +7,6 @@
 #include "datasource/cordaleexception.h"
 #include "datasource/dataset.h"
 #include "settings/globals.h"
-#include "settings/iniio.h"
 #include "settings/pathtext.h"
 
 namespace korvane::cli {
@@ -64,14 +63,7 @@ void StartCliSettings() {
 int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSource& opened) {
     Globals& settings = Globals::Instance();
     const std::string description = ChangeFileExt(path, ".bdd");
-    int kind = kSourceDiskFile;
-    if (source) {
-        kind = *source;
-    } else {
-        IniIo ini(description);
-        ini.Section = "System";
-        kind = ini.Read("Source", kSourceDiskFile);
-    }
+    const int kind = source ? *source : Globals::DescriptionSourceKind(path);
     if (kind < 0 || kind >= kSourceKinds) {
         return DataError("unknown source kind " + std::to_string(kind) + " in " + description);
     }

@@ -194,6 +194,11 @@ void DataSet::ReadIniFile(const std::string& path) {
 
 bool DataSet::WriteIniFile(const std::string& path) {
     IniFile ini(path);
+    WriteIniValues(ini);
+    return ini.Save();
+}
+
+void DataSet::WriteIniValues(IniFile& ini) {
     ini.SetSection(kDataSection);
     ini.WriteBool("Big Endian", m_bigEndian);
     ini.WriteInt("Significant Bits", m_bits);
@@ -212,7 +217,6 @@ bool DataSet::WriteIniFile(const std::string& path) {
     ini.WriteString("File Name", m_fileName);
     ini.WriteBool("Complex", m_complex);
     ImageWriteIniFile(ini);
-    return ini.Save();
 }
 
 void DataSet::SetHeader(std::int32_t bytes) {

@@ -90,6 +90,9 @@ public:
     // Writes the "Data" keys, keeping the file's other sections. False when the file
     // could not be written.
     bool WriteIniFile(const std::string& path);
+    // The same keys into a description already loaded (or kept in memory); the caller
+    // saves it.
+    void WriteIniValues(IniFile& ini);
 
     // Recomputes the derived values, lets the reader refresh its own, raises the change
     // event.

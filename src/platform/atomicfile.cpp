@@ -59,6 +59,18 @@ int CreateTemporary(const std::string& target, std::string& tempPath) {
     return -1;
 }
 
+// Rewrites the file in place, for a file whose owner a replacement could not keep.
+bool WriteInPlace(const std::string& target, std::string_view contents) {
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = WriteAll(fd, contents) && ftruncate(fd, static_cast<off_t>(contents.size())) == 0 &&
+              fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    return ok;
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents) {
@@ -81,9 +93,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents) {
     struct stat existing {};
     if (ok && stat(target.c_str(), &existing) == 0) {
         ok = fchmod(fd, existing.st_mode & 07777) == 0;
-        // Only root can give a file away; for anyone else this quietly keeps their own.
+        // Only root can give a file away. Another user's file that we may write (a shared
+        // description, writable by its group) would become ours if replaced: it is
+        // written in place instead, the way its owner allowed.
         if (fchown(fd, existing.st_uid, existing.st_gid) != 0) {
-            errno = 0;
+            close(fd);
+            unlink(tempPath.c_str());
+            return WriteInPlace(target, contents);
         }
     }
     ok = ok && fsync(fd) == 0;

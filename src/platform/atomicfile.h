@@ -8,10 +8,12 @@ namespace korvane {
 
 // Replaces the file at path by contents: writes a temporary file in the same folder,
 // flushes it to disk and renames it over the target (a symbolic link is followed, so the
-// link stays and its target is replaced). An existing file keeps its permission bits and,
-// where allowed, its owner; a new file gets 0666 less the umask. An existing file the
-// caller may not write is refused, as a plain write would be. Returns false, leaving the
-// old file as it was and no temporary file behind, when any step fails.
+// link stays and its target is replaced). An existing file keeps its permission bits and
+// its owner; a new file gets 0666 less the umask. An existing file the caller may not
+// write is refused, as a plain write would be. Another user's file that the caller may
+// write (writable by its group) is rewritten in place instead, which keeps its owner.
+// Returns false, leaving the old file as it was and no temporary file behind, when any
+// step fails.
 bool WriteFileAtomically(const std::string& path, std::string_view contents);
 
 // Reads a whole regular file. False when it cannot be opened or read, or is no regular

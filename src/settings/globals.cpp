@@ -55,7 +55,7 @@ Globals::Globals(StartupOptions options)
         }
     }
     if (!m_options.OpenAtStart) {
-        Caption = "Korvane - " + BddFileName;
+        Caption = CaptionFor(BddFileName);
         return;
     }
     ReadDescriptionFile();
@@ -72,9 +72,10 @@ Globals::~Globals() {
     // the person their preferences, and the reverse.
     if (m_options.WriteDescriptionAtExit) {
         try {
+            // Only what the person changed is written; viewing leaves the file alone.
             // Nobody is left to ask after this; what could not be kept is at least said.
-            if (!WriteDescriptionFile() && !BddFileName.empty()) {
-                std::fprintf(stderr, "korvane: cannot save %s\n", BddFileName.c_str());
+            if (!SaveChangedDescription()) {
+                std::fprintf(stderr, "korvane: %s\n", m_descriptionSaveError.c_str());
             }
         } catch (const std::exception& error) {
             std::fprintf(stderr, "korvane: cannot save %s: %s\n", BddFileName.c_str(),

@@ -6,6 +6,7 @@
 // asked for, and writes both back when released.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@ namespace korvane {
 
 class DataSet;
 class DspBoard;
+class IniIo;
 
 // A colour as 0x00BBGGRR; with the top bit set, 0x80000000 + n is system colour n.
 using ColorValue = std::uint32_t;
@@ -77,7 +79,18 @@ public:
     // else fileName itself) and its description (the same name with ".bdd"), reads the
     // description, fills an empty channel selection, caps the span and applies scaling,
     // which opens the data set. May throw CordaleException when the file is refused.
+    // The description is then in step with what was read, except for a kind that differs
+    // from the one it names (a kind chosen by the person is theirs to keep).
     void OpenSource(const std::string& fileName, int kind);
+    // OpenSource for a request from elsewhere (a remote plot): the file must first open
+    // as a data set of kind. When it cannot, nothing changes (the source, its settings and
+    // its view stay) and false is returned with the reason. True when the settings now
+    // follow fileName; reason is then empty unless its data set failed after all. The
+    // file is opened read-only.
+    bool ReplaceSource(const std::string& fileName, int kind, std::string& reason);
+    // The source kind the description of fileName names ("System" / "Source"), 0 when it
+    // names none: a file opened by name is read as its own description says.
+    static int DescriptionSourceKind(const std::string& fileName);
     // Pushes FullScale, ScaleFactor, Dc Offset, NullDataValue and Enable Scaling into the
     // data set and opens it. May throw CordaleException.
     void ApplyScaling();
@@ -91,8 +104,31 @@ public:
     // ---- The description file and the user store ----
 
     void ReadDescriptionFile();
-    // False when the file could not be written.
+    // False when the file could not be written; DescriptionSaveError() says why. A file
+    // without write permission is never replaced, and keeps its mode and owner.
     bool WriteDescriptionFile();
+    // Writes the description when something it holds changed since it was last in step
+    // with its file, or, with createMissing, when there is no such file yet. True when
+    // nothing needed writing or it was written.
+    bool SaveChangedDescription(bool createMissing = false);
+    // Why the last write failed ("cannot save PATH: read-only"); empty after a good one.
+    const std::string& DescriptionSaveError() const { return m_descriptionSaveError; }
+    // Whether anything the description holds (the settings' keys and the data set's)
+    // differs from when it was last read, opened or written.
+    bool DescriptionChanged() const;
+    // What is held now counts as in step with the description file.
+    void MarkDescriptionInStep();
+    // Runs a change the program makes on its own, such as fitting the view to the data:
+    // a description in step with its file before is still in step afterwards, so viewing
+    // a recording never rewrites its description.
+    template <typename Change>
+    void AdjustInStep(Change&& change) {
+        const bool inStep = !DescriptionChanged();
+        change();
+        if (inStep) {
+            MarkDescriptionInStep();
+        }
+    }
     void ReadUserStore();
     void WriteUserStore();
     // The data source dialog's Exit: forgets the description file, the history and the
@@ -109,6 +145,10 @@ public:
     static bool SameDataFile(std::string_view a, std::string_view b);
     // The sample address text in the current Address Format.
     std::string ShowAddressValue(double value) const;
+    // The main window's title for a description: "Korvane - " and its path, cut in the
+    // middle to what a title bar shows.
+    static std::string CaptionFor(const std::string& bddFileName);
+    static constexpr std::size_t kCaptionPathCharacters = 120;
 
     DspBoard& Dsp() { return *m_dsp; }
     const StartupOptions& Options() const { return m_options; }
@@ -228,7 +268,16 @@ private:
     void ResetUserStoreIfAsked();
     void TakeCommandLine();
 
+    // The settings' keys of the description, in the order they are written.
+    void WriteDescriptionValues(IniIo& ini) const;
+    // Every key the description would hold now, as INI text.
+    std::string DescriptionValues() const;
+    // ApplyScaling up to the opening of the data set.
+    void PushScaling();
+
     StartupOptions m_options;
+    std::string m_descriptionInStep;
+    std::string m_descriptionSaveError;
     std::unique_ptr<DspBoard> m_dsp;
     std::unique_ptr<DataSet> m_dataSet;
 };

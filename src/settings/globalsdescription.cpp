@@ -1,12 +1,18 @@
 // The settings' part of the description file: sections "System", "Graph", "Data" (beside
 // the data set's own keys) and "Comments". Every value written here reads back equal.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "datasource/dataset.h"
+#include "ini/inifile.h"
 #include "settings/dspboard.h"
 #include "settings/globals.h"
 #include "settings/iniio.h"
@@ -44,12 +50,48 @@ std::uint8_t ToSourceKind(std::int32_t kind) {
     return kind >= 0 && kind <= 255 ? static_cast<std::uint8_t>(kind) : std::uint8_t{255};
 }
 
-// A description copied from read-only media must still take the viewer's changes.
-void MakeWritable(const std::string& path) {
+// Why the description at path must not be replaced, or empty. A file nobody may write
+// (a description made read-only, or copied from read-only media) stays as it is, also
+// for a user whom the system would let write it; so does anything but a plain file.
+std::string WriteRefusal(const std::string& path) {
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) == 0) {
-        chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+    if (stat(path.c_str(), &info) != 0) {
+        return {};  // not there yet: it is created
     }
+    if (!S_ISREG(info.st_mode)) {
+        return "not a plain file";
+    }
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        return "read-only";
+    }
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return std::strerror(errno);
+    }
+    return {};
+}
+
+// Whether a description's "File Name" text names the data file: a relative name is
+// read from the description's folder, as a person writing it means it.
+bool NamesDataFile(const std::string& written, const std::string& bddFileName,
+                   const std::string& dataFile) {
+    namespace fs = std::filesystem;
+    if (written.empty() || dataFile.empty()) {
+        return false;
+    }
+    fs::path path(written);
+    if (path.is_relative()) {
+        path = fs::path(bddFileName).parent_path() / path;
+    }
+    std::error_code error;
+    if (fs::equivalent(path, dataFile, error)) {
+        return true;
+    }
+    const fs::path left = fs::weakly_canonical(path, error);
+    if (error) {
+        return false;
+    }
+    const fs::path right = fs::weakly_canonical(dataFile, error);
+    return !error && left == right;
 }
 
 }  // namespace
@@ -148,100 +190,154 @@ void Globals::ReadDescriptionFile() {
         m_dataSet->ReadIniFile(BddFileName);
     }
     m_dsp->Select(BoardType, Target);
-    Caption = "Korvane - " + BddFileName;
+    Caption = CaptionFor(BddFileName);
+    MarkDescriptionInStep();
 }
 
 bool Globals::WriteDescriptionFile() {
+    m_descriptionSaveError.clear();
     if (BddFileName.empty()) {
+        m_descriptionSaveError = "cannot save the description: it has no file name";
         return false;
     }
-    MakeWritable(BddFileName);
+    if (const std::string refusal = WriteRefusal(BddFileName); !refusal.empty()) {
+        m_descriptionSaveError = "cannot save " + BddFileName + ": " + refusal;
+        return false;
+    }
     bool written = false;
+    int error = 0;
     {
         IniIo ini(BddFileName);
-
-        ini.Section = "System";
-        ini.Write("Update Rate", UpdateRate);
-        ini.Write("Board Type", BoardType);
-        ini.Write("Target", Target);
-        ini.Write("Active Page", ActivePage);
-        ini.Write("Active Time Page", ActiveTimePage);
-        ini.Write("Active Frequency Page", ActiveFrequencyPage);
-        ini.Write("Source", static_cast<std::int32_t>(Source));
-        ini.Write("Server Slot Name", ServerSlotName);
-
-        ini.Section = "Graph";
-        ini.Write("Graph Enable", static_cast<std::int64_t>(GraphEnable));
-        ini.Write("Lower Limit", TimeGraph.LowerLimit);
-        ini.Write("Upper Limit", TimeGraph.UpperLimit);
-        ini.Write("Y Axis Scaling", TimeGraph.YAxisScaling);
-        ini.Write("X Axis Scale", TimeGraph.XAxisScale);
-        ini.Write("Y Axis Scale", TimeGraph.YAxisScale);
-        ini.Write("Cursor Mode", TimeGraph.CursorMode);
-        ini.Write("FFT Window", FftGraph.Window);
-        ini.Write("FFT Alpha", FftGraph.Alpha);
-        ini.Write("FFT Points", FftGraph.Points);
-        ini.Write("FFT Lower Limit", FftGraph.LowerLimit);
-        ini.Write("FFT Upper Limit", FftGraph.UpperLimit);
-        ini.Write("FFT Y Axis Scaling", FftGraph.YAxisScaling);
-        ini.Write("FFT X Axis Scale", FftGraph.XAxisScale);
-        ini.Write("FFT Y Axis Scale", FftGraph.YAxisScale);
-        ini.Write("FFT Left Extent", FftGraph.Extents[0]);
-        ini.Write("FFT Right Extent", FftGraph.Extents[1]);
-        ini.Write("FFT Left Extent1", FftGraph.Extents[2]);
-        ini.Write("FFT Right Extent1", FftGraph.Extents[3]);
-        ini.Write("FFT Cursor Mode", FftGraph.CursorMode);
-        ini.Write("FFT Average", FftAverage);
-        ini.Write("Leap", Leap);
-        ini.Write("NullDataValue", NullDataValue);
-        ini.Write("Harmonics", Harmonics);
-        ini.Write("BinsPerHarmonic", BinsPerHarmonic);
-        ini.Write("Enable Digital View", EnableDigitalView);
-        ini.Write("Digital View Channel", DigitalViewChannel);
-        ini.Write("TimeTitle", TimeTitle);
-        ini.Write("ConstellationTitle", ConstellationTitle);
-        ini.Write("FftTitle", FftTitle);
-        ini.Write("CfftTitle", CfftTitle);
-        ini.Write("TimeSubtitle", TimeSubtitle);
-        ini.Write("ConstellationSubtitle", ConstellationSubtitle);
-        ini.Write("FftSubtitle", FftSubtitle);
-        ini.Write("CfftSubtitle", CfftSubtitle);
-
-        ini.Section = "Data";
-        ini.Write("Current Offset", CurrentOffset);
-        ini.Write("Data Span", DataSpan);
-        ini.Write("Data Format", DataFormat);
-        ini.Write("Address Format", AddressFormat);
-        ini.Write("Enable Scaling", EnableScaling);
-        ini.Write("Input Span", InputSpan);
-        ini.Write("Units", Units);
-        ini.Write("Break", Break);
-        ini.Write("Criteria", Criteria);
-        ini.Write("Criteria Threshold", CriteriaThreshold);
-        ini.Write("Dc Offset", DcOffset);
-        ini.Write("Annotate Seams", AnnotateSeams);
-        ini.Write("Seam Size", SeamSize);
-        ini.Write("Size", Size);
-        ini.Write("Keep Dc", KeepDc);
-        ini.Write("Im Mode", ImMode);
-        ini.Write("Power Spectrum", PowerSpectrum);
-
-        // Lines past the count, left by an earlier save with more lines, stay in the file;
-        // readers stop at the count.
-        ini.Section = "Comments";
-        ini.Write("CommentLines", static_cast<std::int32_t>(Comments.size()));
-        for (std::size_t i = 0; i < Comments.size(); ++i) {
-            ini.Write("CommentLine" + std::to_string(i), Comments[i]);
+        IniFile& engine = ini.Engine();
+        engine.SetSection("Data");
+        const std::string dataFileAsWritten = engine.ReadString("File Name", "");
+        WriteDescriptionValues(ini);
+        if (m_dataSet) {
+            m_dataSet->WriteIniValues(engine);
+            // A name the person wrote ("run1.bin" beside its description) stays as they
+            // wrote it while it names the same file; the full path goes in otherwise.
+            if (NamesDataFile(dataFileAsWritten, BddFileName, m_dataSet->GetFileName())) {
+                engine.SetSection("Data");
+                engine.WriteString("File Name", dataFileAsWritten);
+            }
         }
-        ini.Write("SeeAlso", SeeAlso);
-        ini.Write("Binary To Text Format", BinaryToTextFormat);
-
+        errno = 0;
         written = ini.Update();
+        error = errno;
     }
+    if (!written) {
+        m_descriptionSaveError = "cannot save " + BddFileName +
+                                 (error != 0 ? ": " + std::string(std::strerror(error)) : "");
+        return false;
+    }
+    MarkDescriptionInStep();
+    return true;
+}
+
+bool Globals::SaveChangedDescription(bool createMissing) {
+    if (BddFileName.empty()) {
+        return true;
+    }
+    const bool missing = createMissing && !std::filesystem::exists(BddFileName);
+    if (!missing && !DescriptionChanged()) {
+        return true;
+    }
+    return WriteDescriptionFile();
+}
+
+bool Globals::DescriptionChanged() const {
+    return DescriptionValues() != m_descriptionInStep;
+}
+
+void Globals::MarkDescriptionInStep() {
+    m_descriptionInStep = DescriptionValues();
+}
+
+std::string Globals::DescriptionValues() const {
+    IniIo ini;
+    WriteDescriptionValues(ini);
     if (m_dataSet) {
-        written = m_dataSet->WriteIniFile(BddFileName) && written;
+        m_dataSet->WriteIniValues(ini.Engine());
     }
-    return written;
+    return ini.Engine().SaveText();
+}
+
+void Globals::WriteDescriptionValues(IniIo& ini) const {
+    ini.Section = "System";
+    ini.Write("Update Rate", UpdateRate);
+    ini.Write("Board Type", BoardType);
+    ini.Write("Target", Target);
+    ini.Write("Active Page", ActivePage);
+    ini.Write("Active Time Page", ActiveTimePage);
+    ini.Write("Active Frequency Page", ActiveFrequencyPage);
+    ini.Write("Source", static_cast<std::int32_t>(Source));
+    ini.Write("Server Slot Name", ServerSlotName);
+
+    ini.Section = "Graph";
+    ini.Write("Graph Enable", static_cast<std::int64_t>(GraphEnable));
+    ini.Write("Lower Limit", TimeGraph.LowerLimit);
+    ini.Write("Upper Limit", TimeGraph.UpperLimit);
+    ini.Write("Y Axis Scaling", TimeGraph.YAxisScaling);
+    ini.Write("X Axis Scale", TimeGraph.XAxisScale);
+    ini.Write("Y Axis Scale", TimeGraph.YAxisScale);
+    ini.Write("Cursor Mode", TimeGraph.CursorMode);
+    ini.Write("FFT Window", FftGraph.Window);
+    ini.Write("FFT Alpha", FftGraph.Alpha);
+    ini.Write("FFT Points", FftGraph.Points);
+    ini.Write("FFT Lower Limit", FftGraph.LowerLimit);
+    ini.Write("FFT Upper Limit", FftGraph.UpperLimit);
+    ini.Write("FFT Y Axis Scaling", FftGraph.YAxisScaling);
+    ini.Write("FFT X Axis Scale", FftGraph.XAxisScale);
+    ini.Write("FFT Y Axis Scale", FftGraph.YAxisScale);
+    ini.Write("FFT Left Extent", FftGraph.Extents[0]);
+    ini.Write("FFT Right Extent", FftGraph.Extents[1]);
+    ini.Write("FFT Left Extent1", FftGraph.Extents[2]);
+    ini.Write("FFT Right Extent1", FftGraph.Extents[3]);
+    ini.Write("FFT Cursor Mode", FftGraph.CursorMode);
+    ini.Write("FFT Average", FftAverage);
+    ini.Write("Leap", Leap);
+    ini.Write("NullDataValue", NullDataValue);
+    ini.Write("Harmonics", Harmonics);
+    ini.Write("BinsPerHarmonic", BinsPerHarmonic);
+    ini.Write("Enable Digital View", EnableDigitalView);
+    ini.Write("Digital View Channel", DigitalViewChannel);
+    ini.Write("TimeTitle", TimeTitle);
+    ini.Write("ConstellationTitle", ConstellationTitle);
+    ini.Write("FftTitle", FftTitle);
+    ini.Write("CfftTitle", CfftTitle);
+    ini.Write("TimeSubtitle", TimeSubtitle);
+    ini.Write("ConstellationSubtitle", ConstellationSubtitle);
+    ini.Write("FftSubtitle", FftSubtitle);
+    ini.Write("CfftSubtitle", CfftSubtitle);
+
+    ini.Section = "Data";
+    ini.Write("Current Offset", CurrentOffset);
+    ini.Write("Data Span", DataSpan);
+    ini.Write("Data Format", DataFormat);
+    ini.Write("Address Format", AddressFormat);
+    ini.Write("Enable Scaling", EnableScaling);
+    ini.Write("Input Span", InputSpan);
+    ini.Write("Units", Units);
+    ini.Write("Break", Break);
+    ini.Write("Criteria", Criteria);
+    ini.Write("Criteria Threshold", CriteriaThreshold);
+    ini.Write("Dc Offset", DcOffset);
+    ini.Write("Annotate Seams", AnnotateSeams);
+    ini.Write("Seam Size", SeamSize);
+    ini.Write("Size", Size);
+    ini.Write("Keep Dc", KeepDc);
+    ini.Write("Im Mode", ImMode);
+    ini.Write("Power Spectrum", PowerSpectrum);
+
+    // Lines past the count, left by an earlier save with more lines, stay in the file;
+    // readers stop at the count.
+    ini.Section = "Comments";
+    ini.Write("CommentLines", static_cast<std::int32_t>(Comments.size()));
+    for (std::size_t i = 0; i < Comments.size(); ++i) {
+        ini.Write("CommentLine" + std::to_string(i), Comments[i]);
+    }
+    ini.Write("SeeAlso", SeeAlso);
+    ini.Write("Binary To Text Format", BinaryToTextFormat);
 }
 
 }  // namespace korvane

@@ -2,11 +2,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "datasource/cordaleexception.h"
 #include "datasource/dataset.h"
 #include "datasource/datasetfactory.h"
 #include "platform/userinterface.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
+#include "settings/iniio.h"
 #include "settings/pathtext.h"
 
 namespace korvane {
@@ -18,6 +20,26 @@ constexpr double kMaxDataSpan = 10000;
 // Kinds beyond a byte cannot be stored in Source; they become 255, which names no kind.
 std::uint8_t ToSourceKind(int kind) {
     return kind >= 0 && kind <= 255 ? static_cast<std::uint8_t>(kind) : std::uint8_t{255};
+}
+
+// The data file a name given to OpenSource stands for: the ".bin" beside it if there is
+// one, else the ".wav", else the name itself.
+std::string DataFileFor(const std::string& fileName) {
+    if (fileName.empty()) {
+        return fileName;
+    }
+    if (std::string bin = ChangeFileExt(fileName, ".bin"); FileExists(bin)) {
+        return bin;
+    }
+    if (std::string wav = ChangeFileExt(fileName, ".wav"); FileExists(wav)) {
+        return wav;
+    }
+    return fileName;
+}
+
+// Why an opened data set is of no use, or empty.
+std::string RefusalOf(const CordaleException& refused, const std::string& name) {
+    return (refused.Path().empty() ? name : refused.Path()) + ": " + refused.what();
 }
 
 }  // namespace
@@ -38,18 +60,10 @@ bool Globals::CreateDataSet(int kind) {
 
 void Globals::OpenSource(const std::string& fileName, int kind) {
     CreateDataSet(kind);
-    std::string name = fileName;
-    if (!name.empty()) {
-        if (const std::string bin = ChangeFileExt(name, ".bin"); FileExists(bin)) {
-            name = bin;
-        } else if (const std::string wav = ChangeFileExt(name, ".wav"); FileExists(wav)) {
-            name = wav;
-        }
-    }
+    const std::string name = DataFileFor(fileName);
     BddFileName = name.empty() ? std::string() : ChangeFileExt(name, ".bdd");
     if (!BddFileName.empty()) {
         ReadDescriptionFile();
-        Source = ToSourceKind(kind);
         if (m_dataSet) {
             m_dataSet->SetFileName(name);
         }
@@ -61,10 +75,77 @@ void Globals::OpenSource(const std::string& fileName, int kind) {
     }
     BreakIndex = 0;
     DataSpan = std::min(DataSpan, kMaxDataSpan);
-    ApplyScaling();
+    PushScaling();
+    // Everything above follows from the file and its description: opening it changes
+    // nothing that would need saving. The kind is the caller's: from the description
+    // itself it changes nothing either, while a kind the person chose is theirs to keep.
+    MarkDescriptionInStep();
+    if (!BddFileName.empty()) {
+        Source = ToSourceKind(kind);
+    }
+    if (m_dataSet) {
+        m_dataSet->SetEnabled(true);
+    }
+}
+
+bool Globals::ReplaceSource(const std::string& fileName, int kind, std::string& reason) {
+    reason.clear();
+    const std::string name = DataFileFor(fileName);
+    // A data set of its own tries the file first, with the layout its description gives,
+    // so that nothing of the source shown is given up for a file that cannot be read.
+    std::unique_ptr<DataSet> trial = CreateDataSetOfKind(kind, Size);
+    if (!trial) {
+        reason = name + ": source kind " + std::to_string(kind) + " cannot be read";
+        return false;
+    }
+    // Shown, not edited: a writable data set would create a missing file, or make a
+    // read-only one writable, at the word of whoever asked.
+    trial->SetReadOnly(true);
+    if (!name.empty()) {
+        trial->ReadIniFile(ChangeFileExt(name, ".bdd"));
+    }
+    trial->SetFileName(name);
+    try {
+        trial->SetEnabled(true);
+    } catch (const CordaleException& refused) {
+        reason = RefusalOf(refused, name);
+        return false;
+    }
+    if (!trial->GetEnabled()) {
+        reason = name + ": cannot be opened";
+        return false;
+    }
+    trial.reset();
+
+    if (m_dataSet) {
+        m_dataSet->SetReadOnly(true);  // carried over to the new data set
+    }
+    try {
+        OpenSource(fileName, kind);
+    } catch (const CordaleException& refused) {
+        // Refused between the trial and now: the settings follow the new file all the same.
+        reason = RefusalOf(refused, name);
+    }
+    return true;
+}
+
+int Globals::DescriptionSourceKind(const std::string& fileName) {
+    if (fileName.empty()) {
+        return 0;
+    }
+    IniIo ini(ChangeFileExt(fileName, ".bdd"));
+    ini.Section = "System";
+    return ini.Read("Source", 0);
 }
 
 void Globals::ApplyScaling() {
+    PushScaling();
+    if (m_dataSet) {
+        m_dataSet->SetEnabled(true);
+    }
+}
+
+void Globals::PushScaling() {
     if (!m_dataSet) {
         ScaleFactor = 1;
         return;
@@ -76,7 +157,6 @@ void Globals::ApplyScaling() {
     m_dataSet->SetScaleFactor(static_cast<float>(ScaleFactor));
     m_dataSet->SetOffset(static_cast<float>(DcOffset));
     m_dataSet->SetNullDataValue(NullDataValue);
-    m_dataSet->SetEnabled(true);
 }
 
 bool Globals::CheckDataSetNotEmpty() {
@@ -104,6 +184,10 @@ bool Globals::SameDataFile(std::string_view a, std::string_view b) {
 
 std::string Globals::ShowAddressValue(double value) const {
     return korvane::ShowAddressValue(value, AddressFormat);
+}
+
+std::string Globals::CaptionFor(const std::string& bddFileName) {
+    return "Korvane - " + ElideMiddle(bddFileName, kCaptionPathCharacters);
 }
 
 }  // namespace korvane

@@ -44,6 +44,10 @@ IniIo::IniIo(const std::string& path) : m_ini(path) {
     }
 }
 
+IniIo::IniIo()
+    : m_ini(std::string(), /*deferLoad=*/true, IniFile::kDefaultMaxLineLength,
+            /*saveOnDestroy=*/false) {}
+
 IniIo::~IniIo() = default;
 
 const std::string* IniIo::Find(std::string_view key) const {

@@ -19,6 +19,8 @@ class IniIo {
 public:
     // Loads the file at path; a missing file reads as empty and is created by Update.
     explicit IniIo(const std::string& path);
+    // A description kept in memory only: it starts empty and is never saved.
+    IniIo();
     // Writes pending changes, as Update does.
     ~IniIo();
 
@@ -59,6 +61,9 @@ public:
     bool Update();
 
     const std::string& Path() const { return m_ini.Path(); }
+    // The engine below, for the data set's own keys, which are written by exact name.
+    IniFile& Engine() { return m_ini; }
+    const IniFile& Engine() const { return m_ini; }
 
     // The float text form of description files: the shortest general form of up to 15
     // significant digits ("0.01", "10000", "-150", "0.0001234567"), an exponent form for

@@ -23,6 +23,21 @@ std::size_t ExtensionStart(std::string_view path) {
     return nameStart + dot;
 }
 
+bool StartsCharacter(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// The byte offset where character `count` (from 0) of text starts, or text's size.
+std::size_t CharacterOffset(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (StartsCharacter(text[i]) && seen++ == count) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
 char FoldLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -66,6 +81,26 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return FoldLower(x) == FoldLower(y);
            });
+}
+
+std::string ElideMiddle(std::string_view text, std::size_t maxCharacters) {
+    const auto characters =
+        static_cast<std::size_t>(std::count_if(text.begin(), text.end(), StartsCharacter));
+    if (characters <= maxCharacters) {
+        return std::string(text);
+    }
+    static constexpr std::string_view kEllipsis = "\u2026";
+    if (maxCharacters == 0) {
+        return {};
+    }
+    // A third before the ellipsis, the rest (the file name, usually) after it.
+    const std::size_t kept = maxCharacters - 1;
+    const std::size_t head = kept / 3;
+    const std::size_t tail = kept - head;
+    std::string elided(text.substr(0, CharacterOffset(text, head)));
+    elided += kEllipsis;
+    elided += text.substr(CharacterOffset(text, characters - tail));
+    return elided;
 }
 
 bool FileExists(const std::string& path) {

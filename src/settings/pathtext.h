@@ -26,6 +26,11 @@ std::string_view TrimBlanks(std::string_view text);
 std::string LowerAscii(std::string_view text);
 bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
+// The text cut in the middle to at most maxCharacters characters, an ellipsis standing
+// for what was left out; both ends stay, so a path keeps its root and its file name. A
+// UTF-8 character is never split.
+std::string ElideMiddle(std::string_view text, std::size_t maxCharacters);
+
 // True when something other than a folder exists at path.
 bool FileExists(const std::string& path);
 

@@ -48,7 +48,8 @@ public:
 
     // Settings and data set into the controls.
     void FillControls();
-    // Controls into the settings and data set, then the description file is written.
+    // Controls into the settings and data set, then the description file is written when
+    // they changed something it holds, or when there is none yet.
     void ApplyControls();
     // Opens the data set and fits the view to it; false, after a beep and an error box,
     // when it cannot be opened. An empty data set is reported and still counts as open.
@@ -112,6 +113,9 @@ public:
 signals:
     // Exit was chosen; the user store is already cleared and the dialog closed.
     void ExitRequested();
+    // The description could not be written ("cannot save PATH: read-only"); also shown
+    // in the dialog's status area.
+    void DescriptionNotSaved(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -146,6 +150,9 @@ private:
     void OpenWithLauncher(const QString& path);
     // The data set opened, or the reason it did not; empty when it opened.
     QString ActivateDataSet();
+    // Writes the description when the dialog changed it (or, with createMissing, when
+    // there is none); a failure is reported, not raised.
+    void SaveDescription(bool createMissing);
     // The control component that writes WAV descriptions, set up as the dialog's own, and
     // its end, which must not tell any viewer to quit.
     static std::unique_ptr<TKvKorvane> NewDescriptionWriter();

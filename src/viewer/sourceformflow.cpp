@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -210,7 +211,17 @@ void TSourceForm::ApplyControls() {
         // The data file cannot be opened (yet); OpenDataSource reports that when the
         // source is viewed. The description is written all the same.
     }
-    globals.WriteDescriptionFile();
+    SaveDescription(/*createMissing=*/true);
+}
+
+void TSourceForm::SaveDescription(bool createMissing) {
+    Globals& globals = Globals::Instance();
+    if (globals.SaveChangedDescription(createMissing)) {
+        return;
+    }
+    const QString text = ToQt(globals.DescriptionSaveError());
+    m_statusArea->showMessage(text);
+    emit DescriptionNotSaved(text);
 }
 
 QString TSourceForm::ActivateDataSet() {
@@ -236,15 +247,19 @@ bool TSourceForm::OpenDataSource() {
                                     : "Can't open data source!\n\n" + failure);
         return false;
     }
-    dataSet->SetChannel(std::min(dataSet->GetChannel(), dataSet->GetChannels() - 1));
-    const ViewWindow view =
-        FitViewToSamples(globals.DataSpan, globals.CurrentOffset, dataSet->SampleCount());
-    globals.DataSpan = view.DataSpan;
-    globals.CurrentOffset = view.CurrentOffset;
-    globals.FftGraph.Extents[0] = 0;
-    globals.FftGraph.Extents[1] = 0;
+    // Fitting the view to the data is no change of the person's: it alone does not
+    // rewrite the description.
+    globals.AdjustInStep([&] {
+        dataSet->SetChannel(std::min(dataSet->GetChannel(), dataSet->GetChannels() - 1));
+        const ViewWindow view =
+            FitViewToSamples(globals.DataSpan, globals.CurrentOffset, dataSet->SampleCount());
+        globals.DataSpan = view.DataSpan;
+        globals.CurrentOffset = view.CurrentOffset;
+        globals.FftGraph.Extents[0] = 0;
+        globals.FftGraph.Extents[1] = 0;
+    });
     if (globals.CheckDataSetNotEmpty()) {
-        globals.WriteDescriptionFile();
+        SaveDescription(/*createMissing=*/false);
     } else {
         dataSet->SetEnabled(false);
     }
@@ -404,8 +419,9 @@ void TSourceForm::SetFormatColor(bool adopted) {
 
 void TSourceForm::SetWindowCaptions() {
     Globals& globals = Globals::Instance();
-    globals.Caption = "Korvane - " + globals.BddFileName;
-    setWindowTitle("Data Source - " + ToQt(globals.BddFileName));
+    globals.Caption = Globals::CaptionFor(globals.BddFileName);
+    setWindowTitle("Data Source - " +
+                   ToQt(ElideMiddle(globals.BddFileName, Globals::kCaptionPathCharacters)));
 }
 
 void TSourceForm::SetChannelsLabel(std::int64_t channels) {

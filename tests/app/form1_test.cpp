@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "datasource/dataset.h"
@@ -599,6 +601,39 @@ private slots:
         for (int s = 0; s < 4; ++s) {
             QVERIFY(!SubsetUndrawn(*form.Graph(), s));
         }
+    }
+
+    // Viewing a recording changes nothing on disk: its description keeps its bytes, its
+    // inode and its mode, though the span it asks for is more than the data holds.
+    void viewingAndClosingLeaveTheDescriptionAsItWas() {
+        RecordingSpec layout;
+        layout.extraData = "File Name=rec.bin\nData Span=10000\n";
+        Open(layout);
+        const std::string description = m_folder->File("rec.bdd");
+        struct stat before {};
+        QCOMPARE(stat(description.c_str(), &before), 0);
+        const std::string text = test::TempFolder::Read(description);
+        QCOMPARE(Settings().DataSpan, 5000.0);
+        m_form.reset();
+        struct stat after {};
+        QCOMPARE(stat(description.c_str(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(test::TempFolder::Read(description), text);
+    }
+
+    // A change to a read-only description is not saved, and the file keeps its mode.
+    void aReadOnlyDescriptionStaysAsItIs() {
+        Open();
+        const std::string description = m_folder->File("rec.bdd");
+        chmod(description.c_str(), 0444);
+        const std::string text = test::TempFolder::Read(description);
+        Enter(m_form->DataSpan(), "1000");
+        QVERIFY(Settings().DescriptionChanged());
+        m_form.reset();
+        struct stat after {};
+        QCOMPARE(stat(description.c_str(), &after), 0);
+        QCOMPARE(after.st_mode & 07777, 0444u);
+        QCOMPARE(test::TempFolder::Read(description), text);
     }
 
     void placementAndPagesAreStoredWhenTheWindowGoes() {

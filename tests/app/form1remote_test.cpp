@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "datasource/dataset.h"
+#include "datasource/packetwriter.h"
 #include "formfixture.h"
 #include "platform/tcpclient.h"
 #include "remote/kvmailslot.h"
@@ -154,6 +155,80 @@ private slots:
         QCOMPARE(Extremes(*form.Graph(), 1), std::make_pair(-49.0, 0.0));
         QVERIFY(form.Graph()->GraphAnnotations().empty());
         QCOMPARE(form.RemoteControlCount(), 1);
+    }
+
+    // A host's plot of something that cannot be opened asks nothing of the person and
+    // takes nothing away: the recording shown stays, the reason goes to the log and the
+    // status bar, and later requests are carried out.
+    void aPlotThatCannotBeOpenedKeepsTheRecordingAndAsksNothing() {
+        TForm1& form = Open();
+        const std::string folder = m_folder->File("folder");
+        mkdir(folder.c_str(), 0700);
+        const std::string pipe = m_folder->File("pipe");
+        QCOMPARE(mkfifo(pipe.c_str(), 0600), 0);
+        const std::string longName = m_folder->File(std::string(300, 'x'));
+        const struct {
+            std::string path;
+            std::string reason;
+        } cases[] = {
+            {m_folder->File("missing.bin"), "No such file or directory"},
+            {folder, "Is a directory"},
+            {pipe, "Illegal seek"},
+            {longName, "File name too long"},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(Exchange(Port(), "PLOT\n" + c.path + "\n"), kAck);
+            const QString said =
+                QString::fromStdString("Can't open data source! " + c.path + ": " + c.reason);
+            QTRY_COMPARE(Log().last(), "    " + said);
+            QVERIFY(form.StatusPanelText(0).startsWith("Hint: Can't open data source! "));
+            QVERIFY(form.windowTitle().endsWith("rec.bdd"));
+            QCOMPARE(form.StatusPanelText(1), QString("Samples: 5000"));
+            QCOMPARE(form.AnalyzeEdit()->count(), 4);
+            QCOMPARE(form.Graph()->Subsets(), 4);
+        }
+        // The long path is cut for the status bar, not for the log.
+        QVERIFY(form.StatusPanelText(0).size() < 300);
+        QVERIFY(m_user.messages.empty());
+
+        const std::string other = WriteOther(*m_folder);
+        QCOMPARE(Exchange(Port(), "PLOT\n" + other + "\n"), kAck);
+        QTRY_VERIFY(form.windowTitle().endsWith("other.bdd"));
+        QCOMPARE(form.StatusPanelText(1), QString("Samples: 3000"));
+        QCOMPARE(Exchange(Port(), "QUIT\n\n"), kAck);
+        QTRY_VERIFY(!form.isVisible());
+        QVERIFY(m_user.messages.empty());
+    }
+
+    // A plot reads the recording as its own description says, whatever kind is shown
+    // now, and showing it leaves its description as it was.
+    void aPlotReadsTheRecordingAsItsOwnDescriptionSays() {
+        TForm1& form = Open();
+        // Three packets of stream 1 holding 1000s: read as raw bytes, the packet headers
+        // would show as samples of other values.
+        test::PacketWriter packets(2);
+        for (int p = 0; p < 3; ++p) {
+            packets.Packet(1, test::PackValues16(std::vector<std::uint16_t>(100, 1000)));
+        }
+        m_folder->Write("packets.bin", packets.Bytes());
+        const std::string description = m_folder->Write(
+            "packets.bdd", "[System]\nSource=2\n[Data]\nNumber of Channels=1\nData Span=300\n");
+        struct stat before {};
+        QCOMPARE(stat(description.c_str(), &before), 0);
+
+        QCOMPARE(Exchange(Port(), "PLOT\n" + description + "\n"), kAck);
+        QTRY_VERIFY(form.windowTitle().endsWith("packets.bdd"));
+        QCOMPARE(int(Globals::Instance().Source), 2);
+        QTRY_COMPARE(Extremes(*form.Graph(), 0), std::make_pair(1000.0, 1000.0));
+
+        QCOMPARE(Exchange(Port(), "QUIT\n\n"), kAck);
+        QTRY_VERIFY(!form.isVisible());
+        m_form.reset();
+        struct stat after {};
+        QCOMPARE(stat(description.c_str(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(test::TempFolder::Read(description),
+                 std::string("[System]\nSource=2\n[Data]\nNumber of Channels=1\nData Span=300\n"));
     }
 
     void anUnknownCommandIsLoggedAndCountedButNotAnswered() {

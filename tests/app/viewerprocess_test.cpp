@@ -2,23 +2,31 @@
 // through the control component's mail slot and the TCP port, offscreen, with its
 // settings and slots in private folders.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/tcpclient.h"
 #include "remote/kvkorvane.h"
 #include "remote/kvmailslot.h"
 #include "support/tempfolder.h"
+
+extern char** environ;
 
 namespace korvane {
 namespace {
@@ -138,6 +146,77 @@ TEST(ViewerProcess, PlotStartsTheViewerAndLaterReachesItThroughItsSlot) {
                test::TempFolder::Read(store).find(shown) != std::string::npos;
     })) << test::TempFolder::Read(store);
     EXPECT_FALSE(korvane.Refresh());
+}
+
+// The viewer started on args, its output discarded; 0 when it could not be started.
+pid_t StartViewer(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {KORVANE_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) {
+        pointers.push_back(arg.data());
+    }
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, KORVANE_PROGRAM, &actions, nullptr, pointers.data(), environ) != 0) {
+        pid = 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Whether the process ended within the time; one that did not is killed.
+bool EndsWithin(pid_t pid, std::chrono::seconds limit) {
+    int status = 0;
+    if (WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
+        return true;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
+// PLOT requests that cannot be carried out neither block the viewer nor cost it the
+// recording shown: later requests work, and QUIT ends it.
+TEST(ViewerProcess, PlotsOfWhatCannotBeOpenedBlockNothing) {
+    test::TempFolder folder;
+    const std::string runtime = folder.File("run");
+    mkdir(runtime.c_str(), 0700);
+    const uint16_t port = FreePort();
+    ASSERT_NE(port, 0);
+    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
+    ScopedEnv configEnv("KORVANE_CONFIG_HOME", folder.File("config"));
+    ScopedEnv portEnv("KORVANE_TCP_PORT", std::to_string(port));
+    ScopedEnv displayEnv("QT_QPA_PLATFORM", "offscreen");
+    const std::string first = WriteData(folder, "first.bin");
+    const std::string good = WriteData(folder, "good.bin");
+    const std::string goodDescription = folder.Write("good.bdd", "[Data]\nNumber of Channels=2\n");
+    const std::string directory = folder.File("folder");
+    mkdir(directory.c_str(), 0700);
+    const std::string pipe = folder.File("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    const pid_t viewer = StartViewer({first});
+    ASSERT_NE(viewer, 0);
+    ASSERT_TRUE(WaitFor([&] { return Exchange(port, "ACK\n\n") == "ACK\r\n"; }))
+        << "the viewer does not answer";
+    for (const std::string& path : {folder.File("missing.bin"), directory, pipe, good}) {
+        EXPECT_EQ(Exchange(port, "PLOT\n" + path + "\n"), std::optional<std::string>("ACK\r\n"))
+            << path;
+    }
+    EXPECT_EQ(Exchange(port, "QUIT\n\n"), std::optional<std::string>("ACK\r\n"));
+    ASSERT_TRUE(EndsWithin(viewer, 30s));
+
+    // The good recording was the last one shown; viewing wrote no description.
+    const std::string store = test::TempFolder::Read(folder.File("config/Zentarel/Korvane.conf"));
+    EXPECT_NE(store.find("Ini Filename=" + folder.File("good.bdd") + "\n"), std::string::npos)
+        << store;
+    EXPECT_EQ(test::TempFolder::Read(goodDescription), "[Data]\nNumber of Channels=2\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.File("first.bdd")));
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ TEST_F(GlobalsTest, FirstStartCreatesTheWholeStoreLayout) {
     Globals::Release();
     EXPECT_EQ(StoreValue(store, "Positions", "Formleft"), "33");
     EXPECT_NE(StoreValue(store, "", "Application"), "<missing>");
-    EXPECT_TRUE(std::filesystem::exists(FilePath("Korvane.bdd")));
+    // Nothing of a description was changed: none is made up.
+    EXPECT_FALSE(std::filesystem::exists(FilePath("Korvane.bdd")));
     EXPECT_EQ(Start().FormLeft, 33);
 }
 
@@ -144,6 +145,7 @@ TEST_F(GlobalsTest, StartsWhenTheStoreCannotBeWritten) {
     Globals& g = Start();
     EXPECT_EQ(g.FormWidth, 520);
     g.BddFileName = FilePath("still.bdd");
+    g.Units = "V";
     Globals::Release();
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
@@ -157,6 +159,7 @@ TEST_F(GlobalsTest, StartsWhenTheStoreCannotBeWritten) {
 TEST_F(GlobalsTest, ShutdownTellsWhenTheDescriptionCannotBeWritten) {
     Globals& g = Start();
     g.BddFileName = FilePath("gone/run.bdd");
+    g.Units = "V";
     g.FormTop = 33;
     testing::internal::CaptureStderr();
     Globals::Release();

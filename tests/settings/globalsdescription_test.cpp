@@ -255,20 +255,6 @@ TEST_F(GlobalsTest, DescriptionHoldsTheDataSetKeysToo) {
     EXPECT_LT(text.find("Input Span=10\n"), text.find("Number of Channels=4\n")) << text;
 }
 
-TEST_F(GlobalsTest, WritesAReadOnlyDescription) {
-    const std::string path = Folder().Write("locked.bdd", "[Data]\nUnits=V\n");
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read,
-                                 std::filesystem::perm_options::replace);
-    Globals& g = StartDetached();
-    g.BddFileName = path;
-    g.Source = 9;
-    g.Units = "mA";
-    ASSERT_TRUE(g.WriteDescriptionFile());
-    EXPECT_NE(TempFolder::Read(path).find("Units=mA"), std::string::npos);
-    EXPECT_TRUE((std::filesystem::status(path).permissions() &
-                 std::filesystem::perms::owner_write) != std::filesystem::perms::none);
-}
-
 TEST(DspBoard, ListsNoneFirstAndEndsWithItsMarker) {
     std::vector<std::string> names{"stale"};
     DspBoard().FillBoardNames(names);

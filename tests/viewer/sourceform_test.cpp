@@ -11,6 +11,8 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -492,6 +494,43 @@ private slots:
         const std::string description = Read(FilePath("run.bdd"));
         QVERIFY(description.find("Number of Channels=2") != std::string::npos);
         QVERIFY(description.find("CommentLine1=line two") != std::string::npos);
+        QVERIFY(m_ui.messages.empty());
+    }
+
+    // View without a change leaves the description alone, though the view was fitted to
+    // the data; a change is reported, not forced, into a read-only description.
+    void viewWritesOnlyChangesAndNeverIntoAReadOnlyDescription() {
+        const std::string data = WriteData("run.bin", 100);
+        const std::string description =
+            WriteText("run.bdd", "[Data]\nFile Name=run.bin\nData Span=10000\n");
+        struct stat before {};
+        QCOMPARE(stat(description.c_str(), &before), 0);
+        Globals& globals = Start(data);
+        {
+            TSourceForm form;
+            form.show();
+            form.FileViewActionExecute();
+            QCOMPARE(form.result(), int(QDialog::Accepted));
+            QCOMPARE(globals.DataSpan, 100.0);
+        }
+        struct stat after {};
+        QCOMPARE(stat(description.c_str(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(Read(description), std::string("[Data]\nFile Name=run.bin\nData Span=10000\n"));
+
+        chmod(description.c_str(), 0444);
+        TSourceForm form;
+        QSignalSpy notSaved(&form, &TSourceForm::DescriptionNotSaved);
+        form.show();
+        Control<QLineEdit>(form, "Units")->setText("V");
+        form.FileViewActionExecute();
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        const QString said = Q("cannot save " + description + ": read-only");
+        QVERIFY(notSaved.size() >= 1);
+        QCOMPARE(notSaved.front().front().toString(), said);
+        QCOMPARE(Control<QStatusBar>(form, "StatusArea")->currentMessage(), said);
+        QCOMPARE(Read(description), std::string("[Data]\nFile Name=run.bin\nData Span=10000\n"));
+        QCOMPARE(globals.Units, std::string("V"));
         QVERIFY(m_ui.messages.empty());
     }
 
