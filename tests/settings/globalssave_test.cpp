@@ -8,6 +8,7 @@
 #include <string>
 
 #include "datasource/dataset.h"
+#include "datasource/packetwriter.h"
 #include "globalsfixture.h"
 #include "settings/pathtext.h"
 
@@ -168,6 +169,42 @@ TEST_F(GlobalsTest, ReplaceSourceKeepsWhatIsShownWhenTheFileCannotBeOpened) {
     EXPECT_EQ(g.BddFileName, FilePath("other.bdd"));
     EXPECT_EQ(g.GetDataSet()->SampleCount(), 50);
     EXPECT_TRUE(g.GetDataSet()->GetReadOnly());
+}
+
+// The kind comes from the file's own description, whatever is shown: a packet file of
+// two devices that starts with an alert reads every sample of both.
+TEST_F(GlobalsTest, ReplaceSourceReadsAPacketFileOfSeveralDevices) {
+    const auto ramp = [](std::uint16_t start) {
+        return test::PackValues16(
+            {start, std::uint16_t(start + 1), std::uint16_t(start + 2), std::uint16_t(start + 3)});
+    };
+    test::PacketWriter file(2);
+    file.Alert(0x8, 77, {0, 0, 0, 1});
+    file.Packet(7, ramp(700));
+    file.Packet(3, ramp(300));
+    file.Packet(7, ramp(704));
+    file.Packet(3, ramp(304));
+    const std::string data = Folder().Write("pk.bin", file.Bytes());
+    Folder().Write("pk.bdd",
+                   "[System]\nSource=2\n[Data]\nNumber of Channels=2\n"
+                   "Number of Devices=2\n");
+    Folder().Write("disk.bin", std::string(16, '\0'));
+    Globals& g = StartDetached();
+    g.OpenSource(FilePath("disk.bin"), 0);
+
+    std::string reason;
+    ASSERT_TRUE(g.ReplaceSource(data, Globals::DescriptionSourceKind(data), reason)) << reason;
+    EXPECT_EQ(g.Source, 2);
+    EXPECT_FALSE(g.DescriptionChanged());
+    DataSet& set = *g.GetDataSet();
+    for (int channel = 0; channel < 2; ++channel) {
+        set.SetChannel(channel);
+        set.Seek(0);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(set.GetSample().I().GetInt(), (channel == 0 ? 300 : 700) + i)
+                << "channel " << channel << " sample " << i;
+        }
+    }
 }
 
 TEST(Caption, ALongPathIsCutInTheMiddleWithoutSplittingACharacter) {
