@@ -84,6 +84,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents) {
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
         return false;
     }
+    // A file without any write permission is read-only for everyone, root included.
+    if (struct stat current{}; stat(target.c_str(), &current) == 0 &&
+                               (current.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        errno = EACCES;
+        return false;
+    }
     std::string tempPath;
     const int fd = CreateTemporary(target, tempPath);
     if (fd < 0) {

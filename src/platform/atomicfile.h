@@ -10,7 +10,8 @@ namespace korvane {
 // flushes it to disk and renames it over the target (a symbolic link is followed, so the
 // link stays and its target is replaced). An existing file keeps its permission bits and
 // its owner; a new file gets 0666 less the umask. An existing file the caller may not
-// write is refused, as a plain write would be. Another user's file that the caller may
+// write is refused, as a plain write would be, and so is one without any write
+// permission, whoever the caller (root too). Another user's file that the caller may
 // write (writable by its group) is rewritten in place instead, which keeps its owner.
 // Returns false, leaving the old file as it was and no temporary file behind, when any
 // step fails.

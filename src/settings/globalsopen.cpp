@@ -37,7 +37,7 @@ std::string DataFileFor(const std::string& fileName) {
     return fileName;
 }
 
-// Why an opened data set is of no use, or empty.
+// Why a data file was refused, with its path.
 std::string RefusalOf(const CordaleException& refused, const std::string& name) {
     return (refused.Path().empty() ? name : refused.Path()) + ": " + refused.what();
 }

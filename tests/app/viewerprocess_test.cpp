@@ -2,11 +2,9 @@
 // through the control component's mail slot and the TCP port, offscreen, with its
 // settings and slots in private folders.
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,9 +22,8 @@
 #include "platform/tcpclient.h"
 #include "remote/kvkorvane.h"
 #include "remote/kvmailslot.h"
+#include "support/process.h"
 #include "support/tempfolder.h"
-
-extern char** environ;
 
 namespace korvane {
 namespace {
@@ -101,16 +98,39 @@ std::string WriteData(const test::TempFolder& folder, const std::string& name) {
     return folder.Write(name, std::string(4000, '\x01'));
 }
 
-TEST(ViewerProcess, PlotStartsTheViewerAndLaterReachesItThroughItsSlot) {
-    test::TempFolder folder;
-    const std::string runtime = folder.File("run");
-    mkdir(runtime.c_str(), 0700);
-    const uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
-    ScopedEnv configEnv("KORVANE_CONFIG_HOME", folder.File("config"));
-    ScopedEnv portEnv("KORVANE_TCP_PORT", std::to_string(port));
-    ScopedEnv displayEnv("QT_QPA_PLATFORM", "offscreen");
+// The viewer's world for one test: its settings, slots and port of its own, offscreen.
+class ViewerProcess : public ::testing::Test {
+protected:
+    ViewerProcess()
+        : m_port(FreePort()),
+          m_runtimeEnv("XDG_RUNTIME_DIR", MakeFolder(m_folder.File("run"))),
+          m_configEnv("KORVANE_CONFIG_HOME", m_folder.File("config")),
+          m_portEnv("KORVANE_TCP_PORT", std::to_string(m_port)),
+          m_displayEnv("QT_QPA_PLATFORM", "offscreen") {}
+
+    void SetUp() override { ASSERT_NE(m_port, 0); }
+
+    static std::string MakeFolder(const std::string& path) {
+        mkdir(path.c_str(), 0700);
+        return path;
+    }
+    std::string StoreText() const {
+        return test::TempFolder::Read(m_folder.File("config/Zentarel/Korvane.conf"));
+    }
+
+    test::TempFolder m_folder;
+    const uint16_t m_port;
+
+private:
+    ScopedEnv m_runtimeEnv;
+    ScopedEnv m_configEnv;
+    ScopedEnv m_portEnv;
+    ScopedEnv m_displayEnv;
+};
+
+TEST_F(ViewerProcess, PlotStartsTheViewerAndLaterReachesItThroughItsSlot) {
+    const test::TempFolder& folder = m_folder;
+    const uint16_t port = m_port;
     const std::string first = WriteData(folder, "first.bin");
     const std::string second = WriteData(folder, "second.bin");
     // Whatever happens below, the viewer does not outlive the test.
@@ -139,34 +159,11 @@ TEST(ViewerProcess, PlotStartsTheViewerAndLaterReachesItThroughItsSlot) {
     EXPECT_FALSE(korvane.Launched());
 
     // The viewer ends the normal way, remembering the description it showed last.
-    const std::string store = folder.File("config/Zentarel/Korvane.conf");
     const std::string shown = "Ini Filename=" + folder.File("second.bdd") + "\n";
     EXPECT_TRUE(WaitFor([&] {
-        return !SlotServed("KvProcess") &&
-               test::TempFolder::Read(store).find(shown) != std::string::npos;
-    })) << test::TempFolder::Read(store);
+        return !SlotServed("KvProcess") && StoreText().find(shown) != std::string::npos;
+    })) << StoreText();
     EXPECT_FALSE(korvane.Refresh());
-}
-
-// The viewer started on args, its output discarded; 0 when it could not be started.
-pid_t StartViewer(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {KORVANE_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) {
-        pointers.push_back(arg.data());
-    }
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, KORVANE_PROGRAM, &actions, nullptr, pointers.data(), environ) != 0) {
-        pid = 0;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
 }
 
 // Whether the process ended within the time; one that did not is killed.
@@ -182,16 +179,9 @@ bool EndsWithin(pid_t pid, std::chrono::seconds limit) {
 
 // PLOT requests that cannot be carried out neither block the viewer nor cost it the
 // recording shown: later requests work, and QUIT ends it.
-TEST(ViewerProcess, PlotsOfWhatCannotBeOpenedBlockNothing) {
-    test::TempFolder folder;
-    const std::string runtime = folder.File("run");
-    mkdir(runtime.c_str(), 0700);
-    const uint16_t port = FreePort();
-    ASSERT_NE(port, 0);
-    ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime);
-    ScopedEnv configEnv("KORVANE_CONFIG_HOME", folder.File("config"));
-    ScopedEnv portEnv("KORVANE_TCP_PORT", std::to_string(port));
-    ScopedEnv displayEnv("QT_QPA_PLATFORM", "offscreen");
+TEST_F(ViewerProcess, PlotsOfWhatCannotBeOpenedBlockNothing) {
+    const test::TempFolder& folder = m_folder;
+    const uint16_t port = m_port;
     const std::string first = WriteData(folder, "first.bin");
     const std::string good = WriteData(folder, "good.bin");
     const std::string goodDescription = folder.Write("good.bdd", "[Data]\nNumber of Channels=2\n");
@@ -200,7 +190,7 @@ TEST(ViewerProcess, PlotsOfWhatCannotBeOpenedBlockNothing) {
     const std::string pipe = folder.File("pipe");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
-    const pid_t viewer = StartViewer({first});
+    const pid_t viewer = test::StartProcess(KORVANE_PROGRAM, {first});
     ASSERT_NE(viewer, 0);
     ASSERT_TRUE(WaitFor([&] { return Exchange(port, "ACK\n\n") == "ACK\r\n"; }))
         << "the viewer does not answer";
@@ -212,9 +202,8 @@ TEST(ViewerProcess, PlotsOfWhatCannotBeOpenedBlockNothing) {
     ASSERT_TRUE(EndsWithin(viewer, 30s));
 
     // The good recording was the last one shown; viewing wrote no description.
-    const std::string store = test::TempFolder::Read(folder.File("config/Zentarel/Korvane.conf"));
-    EXPECT_NE(store.find("Ini Filename=" + folder.File("good.bdd") + "\n"), std::string::npos)
-        << store;
+    EXPECT_NE(StoreText().find("Ini Filename=" + folder.File("good.bdd") + "\n"), std::string::npos)
+        << StoreText();
     EXPECT_EQ(test::TempFolder::Read(goodDescription), "[Data]\nNumber of Channels=2\n");
     EXPECT_FALSE(std::filesystem::exists(folder.File("first.bdd")));
 }

@@ -180,6 +180,52 @@ TEST(IniFile, SaveLeavesAFileItMayNotWriteAlone) {
     EXPECT_EQ(FilesIn(folder.Path()), 1);
 }
 
+// A file without write permission is read-only for root too; a file of another user that
+// the saver may write stays that user's (a replacement would have become the saver's).
+TEST(IniFile, SaveNeverReplacesAReadOnlyFileAndKeepsTheOwner) {
+    TempFolder folder;
+    const std::string locked = folder.Write("locked.bdd", "[Data]\nHeader Bytes=4\n");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    {
+        IniFile ini(locked);
+        ini.SetSection("Data");
+        ini.WriteInt("Header Bytes", 8);
+        EXPECT_FALSE(ini.Save());
+        ini.SetSaveOnDestroy(false);
+    }
+    EXPECT_EQ(TempFolder::Read(locked), "[Data]\nHeader Bytes=4\n");
+
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "another user's file is made by root only";
+    }
+    const std::string shared = folder.Write("shared.bdd", "[Data]\nHeader Bytes=4\n");
+    ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0777), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(2);
+        }
+        IniFile ini(shared);
+        ini.SetSection("Data");
+        ini.WriteInt("Header Bytes", 8);
+        const bool saved = ini.Save();
+        ini.SetSaveOnDestroy(false);
+        _exit(saved ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not saved, 2: could not become a user";
+    struct stat info {};
+    ASSERT_EQ(stat(shared.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    EXPECT_EQ(info.st_mode & 07777, 0666u);
+    EXPECT_EQ(TempFolder::Read(shared), "[Data]\nHeader Bytes=8\n");
+    EXPECT_EQ(FilesIn(folder.Path()), 2);
+}
+
 // A name that leads to a pipe or a device is no description: it reads as empty at once,
 // instead of waiting for a writer that never comes (or reading /dev/zero for ever).
 TEST(IniFile, WhatIsNoRegularFileReadsAsEmptyAtOnce) {

@@ -1,6 +1,6 @@
 #pragma once
-// Runs a program of the build to completion and captures what it printed, for tests of
-// the command-line tools.
+// Starts a program of the build, or runs it to completion and captures what it printed,
+// for tests of the programs.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,10 +21,11 @@ struct ProcessResult {
     std::string err;
 };
 
-inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
-    TempFolder capture;
-    const std::string outPath = capture.File("stdout");
-    const std::string errPath = capture.File("stderr");
+// Starts program with args, its standard input from /dev/null and its output into the
+// files named (or /dev/null); returns its process id, 0 when it could not be started.
+inline pid_t StartProcess(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& outPath = "/dev/null",
+                          const std::string& errPath = "/dev/null") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -39,16 +40,26 @@ inline ProcessResult RunProcess(const std::string& program, const std::vector<st
         pointers.push_back(a.data());
     }
     pointers.push_back(nullptr);
-    ProcessResult result;
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ) == 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(), environ) != 0) {
+        pid = 0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+inline ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
+    TempFolder capture;
+    const std::string outPath = capture.File("stdout");
+    const std::string errPath = capture.File("stderr");
+    ProcessResult result;
+    if (const pid_t pid = StartProcess(program, args, outPath, errPath); pid != 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         if (WIFEXITED(status)) {
             result.exitCode = WEXITSTATUS(status);
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
     result.out = TempFolder::Read(outPath);
     result.err = TempFolder::Read(errPath);
     return result;
