@@ -192,6 +192,15 @@ TEST_F(ViewerProcess, PlotsOfWhatCannotBeOpenedBlockNothing) {
 
     const pid_t viewer = test::StartProcess(KORVANE_PROGRAM, {first});
     ASSERT_NE(viewer, 0);
+    // Whatever happens below, the viewer does not outlive the test.
+    struct Ender {
+        pid_t pid;
+        ~Ender() {
+            if (pid != 0) {
+                EndsWithin(pid, 0s);
+            }
+        }
+    } ender{viewer};
     ASSERT_TRUE(WaitFor([&] { return Exchange(port, "ACK\n\n") == "ACK\r\n"; }))
         << "the viewer does not answer";
     for (const std::string& path : {folder.File("missing.bin"), directory, pipe, good}) {
@@ -199,6 +208,7 @@ TEST_F(ViewerProcess, PlotsOfWhatCannotBeOpenedBlockNothing) {
             << path;
     }
     EXPECT_EQ(Exchange(port, "QUIT\n\n"), std::optional<std::string>("ACK\r\n"));
+    ender.pid = 0;
     ASSERT_TRUE(EndsWithin(viewer, 30s));
 
     // The good recording was the last one shown; viewing wrote no description.
