@@ -162,8 +162,9 @@ QWidget* TPreferencesForm::BuildStartupPage() {
     m_allowedPeers = new QLineEdit(page);
     m_allowedPeers->setObjectName(QStringLiteral("AllowedPeersEdit"));
     m_allowedPeers->setStatusTip(
-        tr("Computers allowed to send commands when listening beyond this computer: addresses "
-           "or networks (192.168.1.0/24), separated by blanks or commas"));
+        tr("Computers allowed to send commands: addresses or networks (192.168.1.0/24), "
+           "separated by blanks or commas; empty for this computer only. A list replaces "
+           "that rule, so name 127.0.0.1 and ::1 in it too"));
     form->addRow(tr("Allowed Peers"), m_allowedPeers);
     auto* restart =
         new QLabel(tr("Listen Address and Allowed Peers take effect at the next start."), page);
