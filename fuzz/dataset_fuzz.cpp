@@ -49,8 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dataSet.SetFileName(file.Path());
     try {
         dataSet.SetEnabled(true);
-    } catch (const korvane::CordaleException&) {
-        std::abort();  // the image exists: opening it must work
+    } catch (const korvane::CordaleException& refused) {
+        // A layout the data set cannot honour (a type number it does not know, more
+        // channels than the image has bytes for) is refused; the image itself exists and
+        // must open.
+        if (refused.Error() != 0) {
+            std::abort();
+        }
+        return 0;
     }
 
     const std::int64_t count = dataSet.SampleCount();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "datasource/cordaleexception.h"
 #include "ini/inifile.h"
 
 namespace korvane {
@@ -39,6 +40,55 @@ void DataSet::SetFileName(const std::string& fileName) {
     Init();
 }
 
+std::int64_t DataSet::ImageSampleCount() {
+    const std::int64_t size = ImageSize();
+    const std::int64_t frame = static_cast<std::int64_t>(m_header) + m_trailer;
+    if (size < frame || m_eventSize <= 0) {
+        return 0;
+    }
+    return (size - frame) / m_eventSize;
+}
+
+ImageChange DataSet::ImageRefresh() {
+    return ImageChange::None;
+}
+
+ImageChange DataSet::Refresh() {
+    if (!m_enabled) {
+        return ImageChange::None;
+    }
+    const ImageChange change = ImageRefresh();
+    if (change == ImageChange::Replaced) {
+        SetEnabled(false);
+        SetEnabled(true);
+    }
+    return change;
+}
+
+std::string DataSet::TypeProblem() const {
+    if (m_typeNumber >= static_cast<std::int32_t>(DataType::Int) &&
+        m_typeNumber <= static_cast<std::int32_t>(DataType::MuLaw)) {
+        return {};
+    }
+    return "Data Type=" + std::to_string(m_typeNumber) +
+           " is not a data type (0 integer, 1 IEEE float, 2 TI float, 3 A-law, 4 mu-law)";
+}
+
+std::string DataSet::ChannelsProblem() {
+    // An image too short for even one sample is empty, and reported as such.
+    if (m_channels <= 1) {
+        return {};
+    }
+    const std::int64_t size = ImageSize();
+    const std::int64_t frame = static_cast<std::int64_t>(m_channels) * m_sampleBytes;
+    if (size <= 0 || frame <= size) {
+        return {};
+    }
+    return "Number of Channels=" + std::to_string(m_channels) +
+           ": one sample of every channel takes " + std::to_string(frame) +
+           " bytes, more than the " + std::to_string(size) + " bytes of data in " + m_fileName;
+}
+
 void DataSet::SetEnabled(bool enabled) {
     if (enabled == m_enabled) {
         return;
@@ -48,6 +98,9 @@ void DataSet::SetEnabled(bool enabled) {
         ImageClose();
         return;
     }
+    if (const std::string problem = TypeProblem(); !problem.empty()) {
+        throw CordaleException(problem, m_fileName);
+    }
     m_enabled = true;
     try {
         m_enabled = ImageOpen();
@@ -55,15 +108,15 @@ void DataSet::SetEnabled(bool enabled) {
         m_enabled = false;
         throw;
     }
-}
-
-std::int64_t DataSet::SampleCount() {
-    const std::int64_t size = ImageSize();
-    const std::int64_t frame = static_cast<std::int64_t>(m_header) + m_trailer;
-    if (size < frame || m_eventSize <= 0) {
-        return 0;
+    // A description that asks for more channels than the data holds bytes for cannot be
+    // honoured; every list and page of channels would otherwise grow with the number.
+    if (m_enabled) {
+        if (const std::string problem = ChannelsProblem(); !problem.empty()) {
+            m_enabled = false;
+            ImageClose();
+            throw CordaleException(problem, m_fileName);
+        }
     }
-    return (size - frame) / m_eventSize;
 }
 
 void DataSet::Seek(std::int64_t index) {
@@ -169,7 +222,12 @@ void DataSet::ReadIniFile(const std::string& path) {
     m_bits = std::clamp(ini.ReadInt("Significant Bits", 16), 1, 32);
     m_polarity =
         ini.ReadInt("Data Polarity", 1) == 0 ? PolarityType::Unsigned : PolarityType::Signed;
-    m_type = static_cast<DataType>(static_cast<std::uint8_t>(ini.ReadInt("Data Type", 0)));
+    // A number that names no type is kept as it stands (so a save keeps it too), and the
+    // open refuses it.
+    m_typeNumber = ini.ReadInt("Data Type", 0);
+    m_type = m_typeNumber >= 0 && m_typeNumber <= static_cast<std::int32_t>(DataType::MuLaw)
+                 ? static_cast<DataType>(m_typeNumber)
+                 : DataType::Invalid;
     m_header = ByteCount(ini, "Header Bytes");
     m_trailer = ByteCount(ini, "Trailer Bytes");
     m_eventHeader = ByteCount(ini, "Event Header");
@@ -203,7 +261,7 @@ void DataSet::WriteIniValues(IniFile& ini) {
     ini.WriteBool("Big Endian", m_bigEndian);
     ini.WriteInt("Significant Bits", m_bits);
     ini.WriteInt("Data Polarity", static_cast<std::int32_t>(m_polarity));
-    ini.WriteInt("Data Type", static_cast<std::int32_t>(m_type));
+    ini.WriteInt("Data Type", m_typeNumber);
     ini.WriteInt("Header Bytes", m_header);
     ini.WriteInt("Trailer Bytes", m_trailer);
     ini.WriteInt("Event Header", m_eventHeader);
@@ -273,6 +331,7 @@ void DataSet::SetChannel(std::int32_t channel) {
 
 void DataSet::SetType(DataType type) {
     m_type = type;
+    m_typeNumber = static_cast<std::int32_t>(type);
     Init();
 }
 

@@ -16,6 +16,13 @@ namespace korvane {
 
 class IniFile;
 
+// What a refresh found when it looked at the image again.
+enum class ImageChange {
+    None,      // as it was
+    Resized,   // the same file, now longer or shorter
+    Replaced,  // another file under the same name: it was opened instead
+};
+
 class DataSet {
 public:
     // Raised by Init after every recomputation of the derived values.
@@ -56,16 +63,28 @@ public:
     virtual void ImageReadIniFile(IniFile& ini);
     virtual void ImageWriteIniFile(IniFile& ini);
     virtual void SetFileName(const std::string& fileName);
+    // Samples of the current channel. Event-stream images count whole events between the
+    // file header and trailer; packet images count the samples of the channel's stream.
+    virtual std::int64_t ImageSampleCount();
+    // Looks at the image again and takes in a new size; Replaced asks for a reopen.
+    virtual ImageChange ImageRefresh();
 
     // ---- Opening and reading ----
 
     // Opens (true) or closes (false) the image. A failed open leaves the data set
-    // disabled; an exception from ImageOpen leaves it disabled and passes on.
+    // disabled; an exception from ImageOpen leaves it disabled and passes on. A layout the
+    // data set cannot honour (a "Data Type" it does not know, more channels than the
+    // image holds bytes for) is refused with a CordaleException that says which.
     void SetEnabled(bool enabled);
     bool GetEnabled() const { return m_enabled; }
 
-    // Samples per channel: whole events between the file header and trailer.
-    std::int64_t SampleCount();
+    // Samples per channel that can be read: nothing past the end of the data counts.
+    std::int64_t SampleCount() { return ImageSampleCount(); }
+    // Follows a file that changed while open: a shorter one shortens the count, a longer
+    // one lengthens it, one replaced under the same name (by a rename, say) is reopened,
+    // which may raise CordaleException and leave the data set closed. Nothing while
+    // closed.
+    ImageChange Refresh();
     // Positions the image at the start of event index (ignored while disabled).
     void Seek(std::int64_t index);
     // The next sample of the current channel, decoded, masked or sign-extended and (with
@@ -107,6 +126,8 @@ public:
     void SetChannels(std::int32_t channels);   // taken when > 0; lowers Channel to fit
     void SetDevices(std::int32_t devices);     // taken when > 0
     void SetChannel(std::int32_t channel);     // taken when 0 <= channel < Channels
+    // Any number is kept, as the description holds it; one that names no type is
+    // refused when the data set is opened.
     void SetType(DataType type);
     void SetBits(std::int32_t bits);  // clamped to 1 ... 32
     void SetOffset(float offset);
@@ -125,6 +146,8 @@ public:
     std::int32_t GetDevices() const { return m_devices; }
     std::int32_t GetChannel() const { return m_channel; }
     DataType GetType() const { return m_type; }
+    // The "Data Type" number as read or set, also when it names no type.
+    std::int32_t GetTypeNumber() const { return m_typeNumber; }
     std::int32_t GetBits() const { return m_bits; }
     float GetOffset() const { return m_offset; }
     float GetScaleFactor() const { return m_scaleFactor; }
@@ -203,6 +226,7 @@ protected:
     std::int32_t m_devices = 1;
     std::int32_t m_channel = 0;
     DataType m_type = DataType::Int;
+    std::int32_t m_typeNumber = 0;
     std::int32_t m_bits = 16;
     float m_offset = 0.0f;
     float m_scaleFactor = 1.0f;
@@ -226,6 +250,10 @@ protected:
     int m_shift = 16;
 
 private:
+    // Why the layout cannot be honoured; empty when it can.
+    std::string TypeProblem() const;
+    std::string ChannelsProblem();
+
     ChangeHandler m_onChange;
 };
 

@@ -126,6 +126,23 @@ void FileDataSet::ImageStore(Sample& element) {
     m_dirty = true;
 }
 
+ImageChange FileDataSet::ImageRefresh() {
+    if (!m_io.IsOpen()) {
+        return ImageChange::None;
+    }
+    if (m_io.PathReplaced()) {
+        return ImageChange::Replaced;
+    }
+    // Stores still in the window reach the file first, so its length includes them.
+    ImageFlush();
+    m_io.UpdateSize();
+    const auto now = static_cast<std::int64_t>(m_io.Size());
+    const bool resized = now != m_size;
+    m_size = now;
+    LoadWindow(m_windowStart);
+    return resized ? ImageChange::Resized : ImageChange::None;
+}
+
 void FileDataSet::ImageSkip(std::int64_t count) {
     m_position = Advance(m_position, count);
 }

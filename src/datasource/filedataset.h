@@ -30,6 +30,10 @@ public:
     void ImageFetch(Sample& element) override;
     void ImageStore(Sample& element) override;
     void ImageSkip(std::int64_t count) override;
+    // The file's length now becomes the image size, and the window is read again, so
+    // bytes another program wrote or cut are seen; a file replaced under the same name
+    // asks for a reopen.
+    ImageChange ImageRefresh() override;
 
     // The byte position of the next element.
     std::int64_t Position() const { return m_position; }

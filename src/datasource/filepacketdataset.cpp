@@ -1,6 +1,7 @@
 #include "datasource/filepacketdataset.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvane {
 
@@ -14,7 +15,6 @@ bool FilePacketDataSet::ImageOpen() {
     if (!m_file.IsOpen()) {
         return false;
     }
-    IndexFirstPackets();
     Init();
     return true;
 }
@@ -24,57 +24,71 @@ void FilePacketDataSet::ImageClose() {
     m_file.Close();
 }
 
-bool FilePacketDataSet::HoldsSample(std::int64_t sample) {
-    const PacketProxy* proxy = WorkingPid().Locate(sample);
-    if (!proxy) {
-        return false;
+ImageChange FilePacketDataSet::ImageRefresh() {
+    const ImageChange change = m_file.Refresh();
+    if (change == ImageChange::Resized) {
+        DataChanged();
     }
-    const std::int64_t width = proxy->bytesPerValue;
-    const std::int64_t end = proxy->offset + 4 * static_cast<std::int64_t>(m_headerWords) +
-                             (sample - proxy->firstSample + 1) * proxy->valuesPerFrame * width;
-    return end <= FileSize();
+    return change;
 }
 
-bool FilePacketDataSet::ReadPacketHeader(std::int64_t position, PacketProxy& proxy,
+bool FilePacketDataSet::ReadPacketHeader(std::int64_t position, std::int64_t dataSize,
                                          PacketHeader& header) {
-    std::uint32_t words[8] = {};
-    const auto count = static_cast<std::size_t>(m_headerWords);
-    // Reads past the end come back here on every fetch: answer them without the system.
-    if (position + 4 * m_headerWords > FileSize()) {
+    std::uint32_t words[4] = {};
+    const std::int64_t headerBytes = HeaderBytes();
+    if (position + headerBytes > dataSize ||
+        m_file.ReadAt(position, words, static_cast<std::size_t>(headerBytes)) !=
+            static_cast<std::size_t>(headerBytes)) {
         return false;
     }
-    if (!m_file.Seek(position) || !m_file.ReadWords(words, count)) {
-        return false;
-    }
+    std::uint32_t first = words[0];
     if (BigEndianHeaders()) {
-        for (std::size_t i = 0; i < count; ++i) {
-            words[i] = SwapWordBytes(words[i]);
-        }
+        first = SwapWordBytes(first);
     }
-    const std::uint32_t length = words[0] & 0xFFFFFF;
-    proxy.length = length;
-    proxy.payloadWords = static_cast<std::int64_t>(length) - m_headerWords;
-    std::copy(words, words + count, proxy.header.begin());
-    header.key = words[0] >> 24;
+    const std::int64_t length = first & 0xFFFFFF;
+    header.key = first >> 24;
     header.alert = header.key == kAlertPid;
-    header.payloadBytes = 4 * std::max<std::int64_t>(proxy.payloadWords, 0);
-    // A packet claiming less than its own header still moves the parse past the header.
-    header.next = position + 4 * std::max<std::int64_t>(length, m_headerWords);
+    // The length is outside input: a packet claiming less than its own header still
+    // moves the parse past the header, and one claiming more than the file holds has
+    // only the bytes that are there.
+    header.next = position + std::max(4 * length, headerBytes);
+    header.payloadBytes = std::min(header.next, dataSize) - (position + headerBytes);
     return true;
 }
 
-void FilePacketDataSet::LoadPayload(const PacketProxy& proxy, std::vector<std::uint32_t>& words) {
-    // The length is outside input: read no more than the file holds, however long the
-    // packet claims to be; the words it lacks read as zero.
-    const std::int64_t start = proxy.offset + 4 * static_cast<std::int64_t>(m_headerWords);
-    const std::int64_t bytes =
-        std::min(4 * std::max<std::int64_t>(proxy.payloadWords, 0), FileSize() - start);
-    if (bytes <= 0 || !m_file.Seek(start)) {
-        return;
+void FilePacketDataSet::ReadPayload(const PacketEntry& entry, std::size_t count,
+                                    std::uint8_t* bytes) {
+    const std::size_t got = m_file.ReadAt(entry.offset + HeaderBytes(), bytes, count);
+    // A file cut since it was indexed: what is gone reads as zero.
+    std::memset(bytes + got, 0, count - got);
+}
+
+bool FilePacketDataSet::ReadStreamWords(std::uint32_t key, std::int64_t first, std::size_t count,
+                                        std::uint32_t* words) {
+    const PacketIndex& index = Index();
+    const auto found = index.streams.find(key);
+    if (found == index.streams.end()) {
+        return false;
     }
-    words.assign(static_cast<std::size_t>((bytes + 3) / 4), 0);
-    const std::size_t got = m_file.ReadBytes(words.data(), static_cast<std::size_t>(bytes));
-    words.resize((got + 3) / 4);
+    const PacketStream& stream = found->second;
+    std::int64_t word = first;
+    std::size_t done = 0;
+    while (done < count) {
+        const std::int64_t at = stream.Find(word);
+        if (at < 0) {
+            return false;
+        }
+        const PacketEntry& entry = stream.packets[static_cast<std::size_t>(at)];
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
+            static_cast<std::int64_t>(count - done), entry.EndSample() - word));
+        const std::int64_t offset = entry.offset + HeaderBytes() + 4 * (word - entry.firstSample);
+        if (m_file.ReadAt(offset, words + done, 4 * n) != 4 * n) {
+            return false;
+        }
+        done += n;
+        word += static_cast<std::int64_t>(n);
+    }
+    return true;
 }
 
 }  // namespace korvane

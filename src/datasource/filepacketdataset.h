@@ -3,7 +3,6 @@
 // with a header of a fixed number of 32-bit words whose first word holds the stream id
 // (bits 31-24, 255 for alerts) and the packet length in words (bits 23-0).
 
-#include <algorithm>
 #include <cstdint>
 
 #include "datasource/packetfile.h"
@@ -11,34 +10,42 @@
 
 namespace korvane {
 
-class FilePacketDataSet : public PacketStreamDataSet<PidPacketArray> {
+class FilePacketDataSet : public PacketStreamDataSet {
 public:
     static constexpr std::uint32_t kAlertPid = 255;
+    // Payloads of one stream kept loaded.
+    static constexpr std::size_t kPayloadsPerStream = 2;
 
     ~FilePacketDataSet() override;
 
-    // Opens the file (CordaleException when the system refuses) and indexes up to the
-    // first packet of every device.
+    // Opens the file (CordaleException when the system refuses). Nothing is indexed until
+    // the sample count or a sample is asked for.
     bool ImageOpen() override;
     void ImageClose() override;
+    // A file that grew is indexed further from where its index stopped, one that shrank
+    // is indexed again, one replaced under the same name asks for a reopen.
+    ImageChange ImageRefresh() override;
 
     std::int64_t FileSize() const { return m_file.IsOpen() ? m_file.Size() : 0; }
-    // The bytes of the file the index covers so far: the image size counts only these,
-    // so the sample count grows as reading proceeds through the file.
-    std::int64_t IndexedBytes() const { return std::min(LastParsePosition(), FileSize()); }
     int HeaderWords() const { return m_headerWords; }
-    // Whether sample of the current value's stream is indexed and its bytes lie in the
-    // file (a packet may claim more than the file holds).
-    bool HoldsSample(std::int64_t sample);
+    // For a stream of one 32-bit value a sample (the VITA carrier): reads count words of
+    // the stream of key from word first, as stored in the file; false when the stream
+    // does not hold them all.
+    bool ReadStreamWords(std::uint32_t key, std::int64_t first, std::size_t count,
+                         std::uint32_t* words);
 
 protected:
-    explicit FilePacketDataSet(int headerWords) : m_headerWords(headerWords) {}
+    explicit FilePacketDataSet(int headerWords)
+        : PacketStreamDataSet(kPayloadsPerStream), m_headerWords(headerWords) {}
 
     bool IsSourceOpen() const override { return m_file.IsOpen(); }
-    bool ReadPacketHeader(std::int64_t position, PacketProxy& proxy, PacketHeader& header) override;
-    void LoadPayload(const PacketProxy& proxy, std::vector<std::uint32_t>& words) override;
+    std::int64_t DataSize() override { return FileSize(); }
+    bool ReadPacketHeader(std::int64_t position, std::int64_t dataSize,
+                          PacketHeader& header) override;
+    void ReadPayload(const PacketEntry& entry, std::size_t count, std::uint8_t* bytes) override;
     // Whether header words are stored big-endian.
     virtual bool BigEndianHeaders() const { return false; }
+    std::int64_t HeaderBytes() const { return 4 * static_cast<std::int64_t>(m_headerWords); }
 
     PacketFile m_file;
 

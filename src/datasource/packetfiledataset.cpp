@@ -5,7 +5,8 @@
 namespace korvane {
 
 std::int64_t PacketFileDataSet::ImageSize() {
-    return std::max<std::int64_t>(IndexedBytes() - 4 * kHeaderWords * IndexedDataPackets(), 0);
+    IndexData();
+    return std::max<std::int64_t>(FileSize() - 4 * kHeaderWords * IndexedDataPackets(), 0);
 }
 
 }  // namespace korvane

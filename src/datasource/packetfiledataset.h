@@ -15,8 +15,8 @@ public:
 
     PacketFileDataSet() : FilePacketDataSet(kHeaderWords) {}
 
-    // The bytes indexed so far less the headers of the data packets among them: it
-    // grows as reading proceeds through the file.
+    // The bytes of the packets less the headers of the data packets among them. The
+    // sample count does not come from it: alert packets hold no samples.
     using FilePacketDataSet::ImageSize;
     std::int64_t ImageSize() override;
 };

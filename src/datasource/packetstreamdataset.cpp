@@ -1,9 +1,17 @@
 #include "datasource/packetstreamdataset.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace korvane {
+
+namespace {
+
+// An alert's payload: mask, tag and the arguments of alerts 0 to 31.
+constexpr std::size_t kAlertWords = 34;
+
+}  // namespace
 
 std::int64_t EstimateSample(std::int64_t start, std::int64_t end, std::int64_t first,
                             std::int64_t last, std::int64_t position) {
@@ -17,195 +25,248 @@ std::int64_t EstimateSample(std::int64_t start, std::int64_t end, std::int64_t f
     return start + static_cast<std::int64_t>(scaled / static_cast<double>(last - first));
 }
 
-template <class StreamArray>
-void PacketStreamDataSet<StreamArray>::ImageInit() {
+void PacketStreamDataSet::ImageInit() {
     const std::int64_t values = ValuesPerEvent() / std::max<std::int32_t>(m_devices, 1);
     m_valuesPerDevice = static_cast<std::int32_t>(std::max<std::int64_t>(values, 1));
-    m_cachedStream = nullptr;
+    m_cachedReader = nullptr;
+    if (m_index.valuesPerFrame != m_valuesPerDevice || m_index.bytesPerValue != m_elementBytes) {
+        m_indexCurrent = false;
+    }
 }
 
-template <class StreamArray>
-std::int64_t PacketStreamDataSet<StreamArray>::PidFromChannel(std::int64_t valueIndex) const {
-    std::int64_t wanted = valueIndex / ValuesPerDevice();
-    if (wanted < 0) {
+void PacketStreamDataSet::ForgetIndex() {
+    m_index = PacketIndex{};
+    m_indexBuilt = false;
+    m_indexCurrent = false;
+    IndexChanged();
+}
+
+void PacketStreamDataSet::IndexChanged() {
+    m_deviceKeys = m_index.DeviceKeys();
+    m_readers.clear();
+    m_readers.resize(m_deviceKeys.size());
+    m_cachedReader = nullptr;
+}
+
+void PacketStreamDataSet::IndexData() {
+    if (m_indexCurrent || !IsSourceOpen()) {
+        return;
+    }
+    const std::int64_t size = DataSize();
+    const bool sameLayout =
+        m_index.valuesPerFrame == m_valuesPerDevice && m_index.bytesPerValue == m_elementBytes;
+    if (!m_indexBuilt || !sameLayout || size < m_index.dataSize) {
+        m_index = PacketIndex{};
+        m_index.valuesPerFrame = m_valuesPerDevice;
+        m_index.bytesPerValue = m_elementBytes;
+    } else if (size == m_index.dataSize) {
+        m_indexCurrent = true;
+        return;
+    } else {
+        // The packet the data ended in is read again, now that there is more of it.
+        m_index.ReopenTail();
+    }
+    m_index.dataSize = size;
+    // One pass over the headers; the payloads are skipped.
+    for (;;) {
+        PacketHeader header;
+        if (!ReadPacketHeader(m_index.resumeAt, size, header)) {
+            break;
+        }
+        const bool complete = header.next <= size;
+        m_index.Add(m_index.resumeAt, header.key, header.alert, header.payloadBytes, complete);
+        if (!complete) {
+            break;
+        }
+        m_index.resumeAt = header.next;
+    }
+    m_indexBuilt = true;
+    m_indexCurrent = true;
+    IndexChanged();
+}
+
+const PacketIndex& PacketStreamDataSet::Index() {
+    IndexData();
+    return m_index;
+}
+
+std::shared_ptr<const PacketIndex> PacketStreamDataSet::IndexSnapshot() {
+    IndexData();
+    return std::make_shared<const PacketIndex>(m_index);
+}
+
+std::int64_t PacketStreamDataSet::PidFromChannel(std::int64_t valueIndex) {
+    IndexData();
+    const std::int64_t device = valueIndex / m_valuesPerDevice;
+    if (valueIndex < 0 || device >= static_cast<std::int64_t>(m_deviceKeys.size())) {
         return -1;
     }
-    for (const auto& [key, stream] : m_streams) {
-        if (stream.Total() == 0) {
-            continue;
-        }
-        if (wanted-- == 0) {
-            return key;
-        }
+    return m_deviceKeys[static_cast<std::size_t>(device)];
+}
+
+std::int64_t PacketStreamDataSet::StreamSamples(std::int64_t valueIndex) const {
+    const std::int64_t device = valueIndex / m_valuesPerDevice;
+    if (valueIndex < 0 || device >= static_cast<std::int64_t>(m_deviceKeys.size())) {
+        return 0;
     }
-    return -1;
+    return m_index.Samples(m_deviceKeys[static_cast<std::size_t>(device)]);
 }
 
-template <class StreamArray>
-StreamArray& PacketStreamDataSet<StreamArray>::StreamOf(std::int64_t valueIndex) {
-    if (m_cachedStream && valueIndex == m_cachedValueIndex) {
-        return *m_cachedStream;
-    }
-    const std::int64_t key = PidFromChannel(valueIndex);
-    m_cachedValueIndex = valueIndex;
-    m_cachedStream =
-        key < 0 ? &m_noStream : &m_streams.find(static_cast<std::uint32_t>(key))->second;
-    return *m_cachedStream;
-}
-
-template <class StreamArray>
-void PacketStreamDataSet<StreamArray>::ParseDataFile(bool force) {
-    ParseFor(CurrentValueIndex(), m_sampleIndex, force);
-}
-
-template <class StreamArray>
-void PacketStreamDataSet<StreamArray>::ParseFor(std::int64_t valueIndex, std::int64_t sample,
-                                                bool force) {
+std::int64_t PacketStreamDataSet::ImageSampleCount() {
     if (!IsSourceOpen()) {
-        return;
+        return 0;
     }
-    if (!force && StreamOf(valueIndex).Total() > sample) {
-        return;
+    IndexData();
+    if (!m_complex) {
+        return StreamSamples(m_channel);
     }
-    const std::int32_t valuesPerFrame = ValuesPerDevice();
-    for (;;) {
-        PacketProxy proxy;
-        PacketHeader header;
-        if (!ReadPacketHeader(m_parsePosition, proxy, header)) {
-            OnHeaderRead(false);
-            return;
-        }
-        OnHeaderRead(true);
-        // Resuming after the last packet of any kind (not only the last data packet)
-        // keeps alert packets at the end of the data from being indexed again on every
-        // read past the end.
-        proxy.offset = m_parsePosition;
-        m_parsePosition = header.next;
-        proxy.valuesPerFrame = valuesPerFrame;
-        proxy.bytesPerValue = m_elementBytes;
-        proxy.sampleCount =
-            std::max<std::int64_t>(header.payloadBytes, 0) / m_elementBytes / valuesPerFrame;
-        proxy.source = this;
-        if (header.alert) {
-            proxy.firstSample = m_alerts.Total();
-            m_alerts.Add(std::move(proxy));
-            ++m_alertPackets;
-            continue;
-        }
-        StreamArray& stream = m_streams[header.key];
-        // A stream that gets its first samples moves the devices after it.
-        if (stream.Total() == 0) {
-            m_cachedStream = nullptr;
-        }
-        proxy.firstSample = stream.Total();
-        stream.Add(std::move(proxy));
-        ++m_dataPackets;
-        if (static_cast<std::int64_t>(header.key) == PidFromChannel(valueIndex) &&
-            stream.Total() > sample) {
-            return;
-        }
-    }
+    const std::int64_t i = 2 * static_cast<std::int64_t>(m_channel);
+    return std::min(StreamSamples(i), StreamSamples(i + 1));
 }
 
-template <class StreamArray>
-void PacketStreamDataSet<StreamArray>::IndexFirstPackets() {
-    // By value index rather than by setting Channel to d x V, which would address the
-    // wrong device for complex data.
-    const std::int32_t valuesPerFrame = ValuesPerDevice();
-    for (std::int32_t device = 0; device < m_devices; ++device) {
-        ParseFor(static_cast<std::int64_t>(device) * valuesPerFrame, 0, true);
-    }
-}
-
-template <class StreamArray>
-void PacketStreamDataSet<StreamArray>::ImageClose() {
-    m_cachedStream = nullptr;
-    m_streams.clear();
-    m_alerts.Clear();
-    m_parsePosition = 0;
-    m_dataPackets = 0;
-    m_alertPackets = 0;
+void PacketStreamDataSet::ImageClose() {
+    ForgetIndex();
     m_sampleIndex = 0;
     m_elementToggle = 0;
 }
 
-template <class StreamArray>
-void PacketStreamDataSet<StreamArray>::ImageSeek(std::int64_t position) {
+void PacketStreamDataSet::ImageSeek(std::int64_t position) {
     if (m_eventSize <= 0) {
         return;
     }
-    m_sampleIndex = static_cast<std::int64_t>(static_cast<std::uint64_t>(position) /
-                                              static_cast<std::uint64_t>(m_eventSize));
+    // Seek put the file header in front of the sample; a packet file has none.
+    const std::uint64_t fromHeader =
+        static_cast<std::uint64_t>(position) - static_cast<std::uint64_t>(m_header);
+    m_sampleIndex = static_cast<std::int64_t>(fromHeader / static_cast<std::uint64_t>(m_eventSize));
 }
 
-template <class StreamArray>
-void PacketStreamDataSet<StreamArray>::ImageSampleFetch(Sample& element) {
+PacketStreamDataSet::StreamReader& PacketStreamDataSet::ReaderOf(std::int64_t valueIndex) {
+    if (m_cachedReader != nullptr && valueIndex == m_cachedValueIndex) {
+        return *m_cachedReader;
+    }
+    StreamReader* reader = &m_noStream;
+    const std::int64_t device = valueIndex / m_valuesPerDevice;
+    if (valueIndex >= 0 && device < static_cast<std::int64_t>(m_deviceKeys.size())) {
+        std::unique_ptr<StreamReader>& slot = m_readers[static_cast<std::size_t>(device)];
+        if (!slot) {
+            slot = std::make_unique<StreamReader>();
+            slot->stream = &m_index.streams.at(m_deviceKeys[static_cast<std::size_t>(device)]);
+        }
+        reader = slot.get();
+    }
+    m_cachedValueIndex = valueIndex;
+    m_cachedReader = reader;
+    return *reader;
+}
+
+void PacketStreamDataSet::Load(StreamReader& reader, std::int64_t entry) {
+    const PacketEntry& found = reader.stream->packets[static_cast<std::size_t>(entry)];
+    reader.entry = found;
+    LoadedPayload* slot = nullptr;
+    for (LoadedPayload& p : reader.payloads) {
+        if (p.entry == entry) {
+            slot = &p;
+            break;
+        }
+    }
+    if (slot == nullptr) {
+        if (reader.payloads.size() < m_payloadsPerStream) {
+            slot = &reader.payloads.emplace_back();
+        } else {
+            slot = &*std::min_element(reader.payloads.begin(), reader.payloads.end(),
+                                      [](const LoadedPayload& a, const LoadedPayload& b) {
+                                          return a.lastUse < b.lastUse;
+                                      });
+        }
+        // Only whole frames are read: what follows them in the payload is no sample.
+        const std::size_t count = static_cast<std::size_t>(found.sampleCount) *
+                                  static_cast<std::size_t>(m_index.valuesPerFrame) *
+                                  static_cast<std::size_t>(m_index.bytesPerValue);
+        slot->entry = entry;
+        slot->bytes.resize(count);
+        ReadPayload(found, count, slot->bytes.data());
+    }
+    slot->lastUse = ++m_useClock;
+    reader.payload = slot;
+}
+
+Sample PacketStreamDataSet::Value(StreamReader& reader, std::int64_t offset, std::int64_t sample) {
+    // Sequential reads stay in the packet last read: no search, no load.
+    if (reader.payload == nullptr || !reader.entry.Holds(sample)) {
+        const std::int64_t entry = reader.stream->Find(sample);
+        if (entry < 0) {
+            return Sample::FromInt(0);
+        }
+        Load(reader, entry);
+    }
+    const std::int64_t width = m_index.bytesPerValue;
+    const std::int64_t byte =
+        (std::int64_t{m_index.valuesPerFrame} * (sample - reader.entry.firstSample) + offset) *
+        width;
+    Sample value = Sample::FromInt(0);
+    std::memcpy(value.Bytes(), reader.payload->bytes.data() + byte,
+                static_cast<std::size_t>(width));
+    return value;
+}
+
+void PacketStreamDataSet::ImageSampleFetch(Sample& element) {
     if (!IsSourceOpen()) {
         return;
     }
+    IndexData();
     const std::int64_t valueIndex = CurrentValueIndex();
-    StreamArray* stream = &StreamOf(valueIndex);
-    if (stream->Total() <= m_sampleIndex) {
-        ParseFor(valueIndex, m_sampleIndex, false);
-        stream = &StreamOf(valueIndex);
-    }
-    element = stream->Value(valueIndex % m_valuesPerDevice, m_sampleIndex);
-    // Reading the last sample indexed indexes the stream's next packet, so that the
-    // sample count keeps ahead of a reader that stops at it (a dump, a conversion) until
-    // the whole file is covered.
-    if (m_sampleIndex + 1 == stream->Total()) {
-        ParseFor(valueIndex, m_sampleIndex + 1, false);
-    }
+    StreamReader& reader = ReaderOf(valueIndex);
+    element = reader.stream != nullptr
+                  ? Value(reader, valueIndex % m_valuesPerDevice, m_sampleIndex)
+                  : Sample::FromInt(0);
     CorrectEndian(element);
     element.SetType(m_type);
     m_elementToggle ^= 1;
 }
 
-template <class StreamArray>
-bool PacketStreamDataSet<StreamArray>::SpanPositions(std::int64_t start, std::int64_t end,
-                                                     std::int64_t& first, std::int64_t& last) {
-    const std::int32_t channel = m_channel;
-    const std::int64_t sampleIndex = m_sampleIndex;
-    const int toggle = m_elementToggle;
+bool PacketStreamDataSet::SpanPositions(std::int64_t start, std::int64_t end, std::int64_t& first,
+                                        std::int64_t& last) {
+    IndexData();
     bool haveFirst = false;
     bool haveLast = false;
-    for (std::int32_t c = 0; c < m_channels; ++c) {
-        m_channel = c;
-        m_elementToggle = 0;
-        const std::int64_t valueIndex = CurrentValueIndex();
-        ParseFor(valueIndex, start, false);
-        if (const PacketProxy* p = StreamOf(valueIndex).Locate(start)) {
+    const std::int64_t elements = ElementsPerSample();
+    const std::int64_t values = m_valuesPerDevice;
+    const auto devices = static_cast<std::int64_t>(m_deviceKeys.size());
+    // Channels of one device share its stream: each device is looked at once, so the
+    // work follows the streams there are, not the number of channels asked for.
+    for (std::int64_t c = 0; c < m_channels;) {
+        const std::int64_t device = c * elements / values;
+        if (device >= devices) {
+            break;
+        }
+        const std::uint32_t key = m_deviceKeys[static_cast<std::size_t>(device)];
+        if (const PacketEntry* p = m_index.Locate(key, start)) {
             first = haveFirst ? std::min(first, p->offset) : p->offset;
             haveFirst = true;
         }
-        ParseFor(valueIndex, end, false);
-        if (const PacketProxy* p = StreamOf(valueIndex).Locate(end)) {
+        if (const PacketEntry* p = m_index.Locate(key, end)) {
             last = haveLast ? std::max(last, p->offset) : p->offset;
             haveLast = true;
         }
+        // The first channel of the next device.
+        c = std::max(c + 1, ((device + 1) * values + elements - 1) / elements);
     }
-    m_channel = channel;
-    m_sampleIndex = sampleIndex;
-    m_elementToggle = toggle;
     return haveFirst && haveLast;
 }
 
-template <class StreamArray>
-void PacketStreamDataSet<StreamArray>::AppendAlertIncidents(std::int64_t start, std::int64_t end,
-                                                            std::int64_t first, std::int64_t last) {
-    std::vector<std::uint32_t> words;
-    for (const PacketProxy& alert : m_alerts.Proxies()) {
-        if (alert.offset < first) {
-            continue;
-        }
+void PacketStreamDataSet::AppendAlertIncidents(std::int64_t start, std::int64_t end,
+                                               std::int64_t first, std::int64_t last) {
+    std::uint32_t words[kAlertWords];
+    for (std::size_t i = m_index.FirstAlertFrom(first); i < m_index.alerts.Size(); ++i) {
+        const PacketEntry& alert = m_index.alerts[i];
         if (alert.offset > last) {
             break;
         }
-        words.clear();
-        LoadPayload(alert, words);
-        const auto word = [&](std::size_t i) {
-            return i < words.size() ? AlertWord(words[i]) : 0u;
-        };
+        const std::size_t count =
+            std::min<std::size_t>(alert.payloadBytes / sizeof(std::uint32_t), kAlertWords);
+        std::memset(words, 0, sizeof words);
+        ReadPayload(alert, count * sizeof(std::uint32_t), reinterpret_cast<std::uint8_t*>(words));
+        const auto word = [&](std::size_t n) { return n < count ? AlertWord(words[n]) : 0u; };
         const std::uint32_t mask = word(0);
         // The alert's number is its mask bit; a mask that is not a single bit says
         // alert 0.
@@ -231,8 +292,7 @@ void PacketStreamDataSet<StreamArray>::AppendAlertIncidents(std::int64_t start, 
     }
 }
 
-template <class StreamArray>
-void PacketStreamDataSet<StreamArray>::FillIncidentList(std::int64_t start, std::int64_t end) {
+void PacketStreamDataSet::FillIncidentList(std::int64_t start, std::int64_t end) {
     m_incidents.clear();
     std::int64_t first = 0;
     std::int64_t last = 0;
@@ -241,8 +301,5 @@ void PacketStreamDataSet<StreamArray>::FillIncidentList(std::int64_t start, std:
     }
     AppendAlertIncidents(start, end, first, last);
 }
-
-template class PacketStreamDataSet<PidPacketArray>;
-template class PacketStreamDataSet<SidPacketArray>;
 
 }  // namespace korvane

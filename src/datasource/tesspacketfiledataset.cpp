@@ -6,16 +6,9 @@ namespace korvane {
 
 TessPacketFileDataSet::~TessPacketFileDataSet() = default;
 
-bool TessPacketFileDataSet::ImageOpen() {
-    if (!FilePacketDataSet::ImageOpen()) {
-        return false;
-    }
-    m_atEnd = false;
-    return true;
-}
-
 std::int64_t TessPacketFileDataSet::ImageSize() {
-    const std::int64_t size = IndexedBytes() - 4 * kHeaderWords * IndexedDataPackets() -
+    IndexData();
+    const std::int64_t size = FileSize() - 4 * kHeaderWords * IndexedDataPackets() -
                               kAlertPacketBytes * IndexedAlertPackets();
     return std::max<std::int64_t>(size, 0);
 }

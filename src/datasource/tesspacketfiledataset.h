@@ -17,23 +17,15 @@ public:
     TessPacketFileDataSet() : FilePacketDataSet(kHeaderWords) {}
     ~TessPacketFileDataSet() override;
 
-    bool ImageOpen() override;
-    // The bytes indexed so far less the headers of the data packets and 160 bytes for
-    // each alert packet among them.
+    // The file's length less the headers of the data packets and 160 bytes for each
+    // alert packet. The sample count does not come from it.
     using FilePacketDataSet::ImageSize;
     std::int64_t ImageSize() override;
-
-    // Whether the last packet header read hit the end of the file.
-    bool AtEnd() const { return m_atEnd; }
 
 protected:
     bool BigEndianHeaders() const override { return m_bigEndian; }
     // Alert payloads are words like the header, stored in the same byte order.
     std::uint32_t AlertWord(std::uint32_t word) const override;
-    void OnHeaderRead(bool found) override { m_atEnd = !found; }
-
-private:
-    bool m_atEnd = false;
 };
 
 }  // namespace korvane

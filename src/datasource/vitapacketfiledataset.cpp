@@ -1,28 +1,28 @@
 #include "datasource/vitapacketfiledataset.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvane {
 
-VitaPacketFileDataSet::VitaPacketFileDataSet() = default;
+VitaPacketFileDataSet::VitaPacketFileDataSet() : PacketStreamDataSet(kPayloadsPerStream) {}
 
 VitaPacketFileDataSet::~VitaPacketFileDataSet() {
     VitaPacketFileDataSet::ImageClose();
 }
 
-std::uint32_t VitaPacketFileDataSet::CarrierWord(std::int64_t index) {
-    return static_cast<std::uint32_t>(m_carrier.GetElement(index).I().GetInt());
-}
-
-bool VitaPacketFileDataSet::CarrierHolds(std::int64_t index) {
-    return m_carrier.HoldsSample(index);
+bool VitaPacketFileDataSet::CarrierWords(std::int64_t first, std::size_t count,
+                                         std::uint32_t* words) {
+    return m_carrierKey && m_carrier.ReadStreamWords(*m_carrierKey, first, count, words);
 }
 
 bool VitaPacketFileDataSet::ImageOpen() {
     PacketStreamDataSet::ImageClose();
     m_carrier.SetEnabled(false);
+    m_carrierKey.reset();
     // The carrier reads the payload words of its one device as 32-bit integers.
     m_carrier.SetFileName(m_fileName);
+    m_carrier.SetReadOnly(true);
     m_carrier.SetDevices(1);
     m_carrier.SetChannels(1);
     m_carrier.SetComplex(false);
@@ -33,7 +33,6 @@ bool VitaPacketFileDataSet::ImageOpen() {
     if (!m_carrier.GetEnabled()) {
         return false;
     }
-    IndexFirstPackets();
     Init();
     return true;
 }
@@ -41,55 +40,78 @@ bool VitaPacketFileDataSet::ImageOpen() {
 void VitaPacketFileDataSet::ImageClose() {
     PacketStreamDataSet::ImageClose();
     m_carrier.SetEnabled(false);
+    m_carrierKey.reset();
+}
+
+ImageChange VitaPacketFileDataSet::ImageRefresh() {
+    const ImageChange change = m_carrier.ImageRefresh();
+    if (change == ImageChange::Resized) {
+        DataChanged();
+    }
+    return change;
 }
 
 std::int64_t VitaPacketFileDataSet::ImageSize() {
+    IndexData();
     const std::int64_t size = m_carrier.ImageSize() - 4 * kOverheadWords * IndexedDataPackets();
     return std::max<std::int64_t>(size, 0);
 }
 
-bool VitaPacketFileDataSet::ReadPacketHeader(std::int64_t position, PacketProxy& proxy,
+std::int64_t VitaPacketFileDataSet::DataSize() {
+    const std::vector<std::uint32_t> keys = m_carrier.Index().DeviceKeys();
+    const std::optional<std::uint32_t> key =
+        keys.empty() ? std::nullopt : std::optional<std::uint32_t>(keys.front());
+    // A lower stream id that appeared as the file grew is another word stream.
+    if (key != m_carrierKey) {
+        ForgetIndex();
+        m_carrierKey = key;
+    }
+    return key ? m_carrier.Index().Samples(*key) : 0;
+}
+
+bool VitaPacketFileDataSet::ReadPacketHeader(std::int64_t position, std::int64_t dataSize,
                                              PacketHeader& header) {
     std::uint32_t words[kHeaderWords];
-    for (int i = 0; i < kHeaderWords; ++i) {
-        words[i] = CarrierWord(position + i);
-    }
-    if (!CarrierHolds(position + kHeaderWords - 1)) {
+    if (position + kHeaderWords > dataSize || !CarrierWords(position, kHeaderWords, words)) {
         return false;
     }
-    const std::uint32_t size = words[0] & 0xFFFF;
+    if (m_bigEndian) {
+        for (std::uint32_t& word : words) {
+            word = SwapWordBytes(word);
+        }
+    }
+    const std::int64_t size = words[0] & 0xFFFF;
     // A packet without payload (a size of 8 or less, 0 included) ends the parse.
-    if (size <= static_cast<std::uint32_t>(kOverheadWords)) {
+    if (size <= kOverheadWords) {
         return false;
     }
-    const std::uint32_t trailer = CarrierWord(position + size - 1);
-    proxy.length = size;
-    proxy.payloadWords = size - kOverheadWords;
-    std::copy(words, words + kHeaderWords, proxy.header.begin());
-    proxy.header[kHeaderWords] = trailer;
-    const std::int64_t padBytes = (trailer >> 8) & 0xF;
     header.key = words[1] & 0xFFFF;
     header.alert = false;
-    header.payloadBytes = std::max<std::int64_t>(4 * proxy.payloadWords - padBytes, 0);
     header.next = position + size;
+    const std::int64_t payloadStart = position + kHeaderWords;
+    std::uint32_t trailer = 0;
+    if (header.next <= dataSize && CarrierWords(header.next - 1, 1, &trailer)) {
+        if (m_bigEndian) {
+            trailer = SwapWordBytes(trailer);
+        }
+        const std::int64_t padBytes = (trailer >> 8) & 0xF;
+        header.payloadBytes = std::max<std::int64_t>(4 * (size - kOverheadWords) - padBytes, 0);
+    } else {
+        // The packet runs past the data: its payload so far, without a trailer yet.
+        header.payloadBytes = 4 * (dataSize - payloadStart);
+    }
     return true;
 }
 
-void VitaPacketFileDataSet::LoadPayload(const PacketProxy& proxy,
-                                        std::vector<std::uint32_t>& words) {
+void VitaPacketFileDataSet::ReadPayload(const PacketEntry& entry, std::size_t count,
+                                        std::uint8_t* bytes) {
     // Payload values are put in order per element by this data set's own CorrectEndian
     // at fetch time, so the words are taken as stored.
-    const bool bigEndian = m_carrier.GetBigEndian();
-    m_carrier.SetBigEndian(false);
-    const std::int64_t first = proxy.offset + kHeaderWords;
-    for (std::int64_t i = 0; i < proxy.payloadWords; ++i) {
-        const std::uint32_t word = CarrierWord(first + i);
-        if (!CarrierHolds(first + i)) {
-            break;  // beyond the carrier's data: read as zero
-        }
-        words.push_back(word);
+    m_words.assign((count + 3) / 4, 0);
+    if (!CarrierWords(entry.offset + kHeaderWords, m_words.size(), m_words.data())) {
+        m_words.assign(m_words.size(), 0);
     }
-    m_carrier.SetBigEndian(bigEndian);
+    std::memcpy(bytes, m_words.data(), count);
 }
 
 void VitaPacketFileDataSet::FillIncidentList(std::int64_t start, std::int64_t end) {

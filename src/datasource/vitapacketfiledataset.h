@@ -5,17 +5,21 @@
 // indexes the VITA packets in them by stream identifier and reads their payloads.
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "datasource/packetstreamdataset.h"
 #include "datasource/tesspacketfiledataset.h"
 
 namespace korvane {
 
-class VitaPacketFileDataSet : public PacketStreamDataSet<SidPacketArray> {
+class VitaPacketFileDataSet : public PacketStreamDataSet {
 public:
     // A VITA packet's 7 header words and its trailer; the payload lies between them.
     static constexpr int kHeaderWords = 7;
     static constexpr int kOverheadWords = kHeaderWords + 1;
+    // Consecutive packets of a stream are short, so more of them stay loaded.
+    static constexpr std::size_t kPayloadsPerStream = 25;
 
     VitaPacketFileDataSet();
     ~VitaPacketFileDataSet() override;
@@ -25,24 +29,30 @@ public:
     void ImageClose() override;
     // The element toggle flips back by itself after the Q element.
     void ImagePreSkip() override {}
-    // The carrier's image size less the header and trailer of every VITA packet indexed.
+    // The carrier's image size less the header and trailer of every VITA packet.
     using PacketStreamDataSet::ImageSize;
     std::int64_t ImageSize() override;
+    // Follows the carrier's file.
+    ImageChange ImageRefresh() override;
 
     TessPacketFileDataSet& Carrier() { return m_carrier; }
 
 protected:
     bool IsSourceOpen() const override { return m_carrier.GetEnabled(); }
-    bool ReadPacketHeader(std::int64_t position, PacketProxy& proxy, PacketHeader& header) override;
-    void LoadPayload(const PacketProxy& proxy, std::vector<std::uint32_t>& words) override;
+    // The words of the carrier's stream.
+    std::int64_t DataSize() override;
+    bool ReadPacketHeader(std::int64_t position, std::int64_t dataSize,
+                          PacketHeader& header) override;
+    void ReadPayload(const PacketEntry& entry, std::size_t count, std::uint8_t* bytes) override;
 
 private:
-    // Word index of the carrier's stream, as the carrier reads it.
-    std::uint32_t CarrierWord(std::int64_t index);
-    // Whether the carrier's data really holds word index (after it was read).
-    bool CarrierHolds(std::int64_t index);
+    // Words of the carrier's stream as stored, from word first.
+    bool CarrierWords(std::int64_t first, std::size_t count, std::uint32_t* words);
 
     TessPacketFileDataSet m_carrier;
+    // The carrier stream the words come from: that of its first device.
+    std::optional<std::uint32_t> m_carrierKey;
+    std::vector<std::uint32_t> m_words;
 };
 
 }  // namespace korvane

@@ -20,6 +20,15 @@ public:
     std::uint64_t position = 0;
     std::uint64_t size = 0;
     bool writable = false;
+    // The open file's identity, to tell whether the path still names it.
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    void Remember(const struct stat& info) {
+        size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+        device = info.st_dev;
+        inode = info.st_ino;
+    }
 };
 
 namespace {
@@ -79,7 +88,7 @@ bool DriveIo::OpenRead() {
     }
     struct stat info {};
     m_impl->handle = OpenPositional(m_impl->path, O_RDONLY, info);
-    m_impl->size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    m_impl->Remember(info);
     m_impl->position = 0;
     m_impl->writable = false;
     return true;
@@ -97,7 +106,7 @@ bool DriveIo::OpenReadWrite() {
     }
     struct stat info {};
     m_impl->handle = OpenPositional(m_impl->path, O_RDWR | O_CREAT, info);
-    m_impl->size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    m_impl->Remember(info);
     m_impl->position = m_impl->size;
     m_impl->writable = true;
     return true;
@@ -186,6 +195,27 @@ bool DriveIo::SetSize(std::uint64_t length) {
     m_impl->size = length;
     m_impl->position = std::min(m_impl->position, length);
     return true;
+}
+
+bool DriveIo::UpdateSize() {
+    struct stat info {};
+    if (!IsOpen() || fstat(m_impl->handle, &info) != 0) {
+        return false;
+    }
+    const auto now = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    if (now == m_impl->size) {
+        return false;
+    }
+    m_impl->size = now;
+    return true;
+}
+
+bool DriveIo::PathReplaced() const {
+    struct stat info {};
+    if (!IsOpen() || stat(m_impl->path.c_str(), &info) != 0) {
+        return false;
+    }
+    return info.st_dev != m_impl->device || info.st_ino != m_impl->inode;
 }
 
 }  // namespace korvane

@@ -47,6 +47,13 @@ public:
     // Cuts or extends the file to length; a position beyond it moves to length.
     bool SetSize(std::uint64_t length);
 
+    // Takes the open file's length now (another program may have written or cut it) as
+    // Size(); true when it differs from what Size() said.
+    bool UpdateSize();
+    // Whether the path now names another file than the one open: it was replaced, by a
+    // rename say. A path that names nothing is no replacement; the open file still reads.
+    bool PathReplaced() const;
+
 private:
     std::unique_ptr<DriveIoImpl> m_impl;
 };

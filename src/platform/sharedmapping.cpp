@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -29,6 +30,8 @@ constexpr int kOpenAttempts = 100;
 constexpr std::size_t kWriteBackBlock = 1 << 20;
 // The grain at which the party that made an image tells what changed in it.
 constexpr std::uint64_t kImagePage = 4096;
+// The image's first bytes record how many bytes of it are in use (little-endian).
+constexpr std::uint64_t kSizePrefixBytes = 8;
 
 int FlockRetrying(int fd, int operation) {
     int result;
@@ -172,18 +175,11 @@ SharedMapping::OpenResult SharedMapping::CreateFromFile(int fd, int file,
         return fail();
     }
     const auto fileLength = static_cast<std::uint64_t>(st.st_size);
-    // A shorter file grows to the size asked for; a longer one is mapped whole and
-    // never cut.
-    std::uint64_t size = requestedSize;
-    if (fileLength < size) {
-        if (::ftruncate(file, static_cast<off_t>(size)) != 0) {
-            return fail();
-        }
-    } else {
-        size = fileLength;
-    }
+    // The image is as large as asked for, or as the file when that is longer; the file
+    // itself is left as it is: only what is written into the image reaches it (Flush).
+    const std::uint64_t size = std::max(requestedSize, fileLength);
     if (size == 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0 || !MapView(size) ||
-        !ReadFully(file, m_view, static_cast<std::size_t>(std::min(size, fileLength)), 0) ||
+        !ReadFully(file, m_view, static_cast<std::size_t>(fileLength), 0) ||
         FlockRetrying(fd, LOCK_SH) != 0) {
         return fail();
     }
@@ -211,6 +207,77 @@ std::uint64_t SharedMapping::PageHash(std::uint64_t offset) const {
         std::string_view(reinterpret_cast<const char*>(m_view + offset), count));
 }
 
+std::uint64_t SharedMapping::WriteLimit(int file, std::uint64_t fileLength) const {
+    // The written content: the last byte that is not zero beyond the file's end (the
+    // image held zeros there when it was made).
+    std::uint64_t contentEnd = fileLength;
+    for (std::uint64_t end = m_viewSize; end > fileLength; --end) {
+        if (m_view[end - 1] != 0) {
+            contentEnd = end;
+            break;
+        }
+    }
+    // The bytes in use, as the image's first 8 bytes record them, when someone wrote
+    // that record: a file whose first bytes already claimed more than it holds (or that
+    // has no such record) does not grow for a claim nobody made now.
+    const std::size_t prefix =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kSizePrefixBytes, m_viewSize));
+    unsigned char stored[kSizePrefixBytes] = {};
+    ::pread(file, stored, std::min<std::uint64_t>(prefix, fileLength), 0);
+    if (std::memcmp(stored, m_view, prefix) == 0) {
+        return std::max(fileLength, contentEnd);
+    }
+    std::uint64_t recorded = 0;
+    for (std::size_t i = 0; i < prefix; ++i) {
+        recorded |= std::uint64_t(m_view[i]) << (8 * i);
+    }
+    return std::max({fileLength, contentEnd, std::min(recorded, m_viewSize)});
+}
+
+std::vector<std::pair<std::uint64_t, std::uint64_t>> SharedMapping::WrittenRanges(
+    int file, std::uint64_t fileLength, std::vector<std::pair<std::size_t, std::uint64_t>>& pages) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    const auto add = [&ranges](std::uint64_t from, std::uint64_t to) {
+        if (!ranges.empty() && ranges.back().second == from) {
+            ranges.back().second = to;
+        } else {
+            ranges.emplace_back(from, to);
+        }
+    };
+    if (!m_filePages.empty()) {
+        // This party made the image and knows what the file held then: only pages that
+        // changed in the image count, so a page nobody changed here is left alone even
+        // when the file now differs (another program may have written it directly, and
+        // the image only holds the older bytes).
+        for (std::size_t page = 0; page < m_filePages.size(); ++page) {
+            const std::uint64_t now = PageHash(page * kImagePage);
+            if (now != m_filePages[page]) {
+                add(page * kImagePage,
+                    std::min<std::uint64_t>((page + 1) * kImagePage, m_viewSize));
+                pages.emplace_back(page, now);
+            }
+        }
+        return ranges;
+    }
+    // Otherwise the blocks that differ from the file; the file may be far larger than
+    // what changed, and untouched regions are left exactly as they are. Beyond the file's
+    // end, the image counts as written where it is not zero.
+    std::vector<unsigned char> block(kWriteBackBlock);
+    const std::uint64_t common = std::min(fileLength, m_viewSize);
+    for (std::uint64_t offset = 0; offset < common; offset += kWriteBackBlock) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kWriteBackBlock, common - offset));
+        if (!ReadFully(file, block.data(), count, offset) ||
+            std::memcmp(block.data(), m_view + offset, count) != 0) {
+            add(offset, offset + count);
+        }
+    }
+    if (std::any_of(m_view + common, m_view + m_viewSize, [](unsigned char b) { return b != 0; })) {
+        add(common, m_viewSize);
+    }
+    return ranges;
+}
+
 bool SharedMapping::Flush() {
     if (!m_view) {
         return false;
@@ -219,51 +286,31 @@ bool SharedMapping::Flush() {
     if (file < 0) {
         return false;
     }
-    bool ok = true;
-    if (!m_filePages.empty()) {
-        // This party made the image and knows what the file held then: only pages that
-        // changed in the image are written, so a page nobody changed here is left alone
-        // even when the file now differs (another program may have written it directly,
-        // and the image only holds the older bytes). Runs of changed pages go in one write.
-        std::vector<std::pair<std::size_t, std::uint64_t>> changed;
-        for (std::size_t page = 0; page < m_filePages.size(); ++page) {
-            const std::uint64_t now = PageHash(page * kImagePage);
-            if (now != m_filePages[page]) {
-                changed.emplace_back(page, now);
+    struct stat st {};
+    bool ok = ::fstat(file, &st) == 0;
+    const auto fileLength = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+    std::vector<std::pair<std::size_t, std::uint64_t>> pages;
+    const auto ranges = ok ? WrittenRanges(file, fileLength, pages)
+                           : std::vector<std::pair<std::uint64_t, std::uint64_t>>{};
+    // A file nobody wrote into is not touched at all, and one that was grows only as far
+    // as what was written and the size recorded in the image need: the image may be far
+    // larger than the file.
+    if (!ranges.empty()) {
+        const std::uint64_t limit = WriteLimit(file, fileLength);
+        for (const auto& [from, to] : ranges) {
+            const std::uint64_t end = std::min(to, limit);
+            if (ok && from < end) {
+                ok = WriteFully(file, m_view + from, static_cast<std::size_t>(end - from), from);
             }
-        }
-        for (std::size_t i = 0; i < changed.size() && ok;) {
-            std::size_t j = i + 1;
-            while (j < changed.size() && changed[j].first == changed[j - 1].first + 1) {
-                ++j;
-            }
-            const std::uint64_t from = changed[i].first * kImagePage;
-            const std::uint64_t to =
-                std::min<std::uint64_t>((changed[j - 1].first + 1) * kImagePage, m_viewSize);
-            ok = WriteFully(file, m_view + from, static_cast<std::size_t>(to - from), from);
-            i = j;
         }
         if (ok) {
-            for (const auto& [page, hash] : changed) {
+            ok = ::fdatasync(file) == 0;
+        }
+        if (ok) {
+            for (const auto& [page, hash] : pages) {
                 m_filePages[page] = hash;
             }
         }
-    } else {
-        // Only blocks that differ are written: the file may be far larger than what
-        // changed, and untouched regions are left exactly as they are.
-        std::vector<unsigned char> block(kWriteBackBlock);
-        for (std::uint64_t offset = 0; offset < m_viewSize && ok; offset += kWriteBackBlock) {
-            const auto count = static_cast<std::size_t>(
-                std::min<std::uint64_t>(kWriteBackBlock, m_viewSize - offset));
-            const bool same = ReadFully(file, block.data(), count, offset) &&
-                              std::memcmp(block.data(), m_view + offset, count) == 0;
-            if (!same) {
-                ok = WriteFully(file, m_view + offset, count, offset);
-            }
-        }
-    }
-    if (ok) {
-        ok = ::fdatasync(file) == 0;
     }
     ::close(file);
     return ok;

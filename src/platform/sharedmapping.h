@@ -7,13 +7,20 @@
 // - Every party holds a shared flock(2) on its descriptor of the object while it is
 //   attached; a party that creates the object holds an exclusive one until the image
 //   is filled in, then a shared one.
+// - The image is at least as large as the file; the file is never extended to the
+//   image's size when the image is made.
 // - The last party to leave (its exclusive non-blocking flock succeeds) writes the
 //   image back into the file it was made from, when that file exists, and unlinks it.
-//   The party that made the image writes back only the pages that changed in the image
-//   since then: a program that writes the file directly meanwhile keeps its bytes.
+//   Only what was written into the image is written back: the party that made the image
+//   writes the pages that changed in it since then (a program that writes the file
+//   directly meanwhile keeps its bytes), another party the blocks that differ from the
+//   file. The file grows only as far as the written content (bytes beyond its end that
+//   are not zero) and the size recorded in the image's first 8 bytes (when that record
+//   was written) need.
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -39,16 +46,17 @@ public:
 
     // Attaches to the mapping called name when one exists. Otherwise opens the existing
     // file at path for reading and writing and creates the mapping from it: of
-    // requestedSize bytes when the file is shorter (the file is extended to that size
-    // first), else of the whole file.
+    // requestedSize bytes when the file is shorter (the file is left as it is; the image
+    // holds zeros beyond it), else of the whole file.
     OpenResult Open(const std::string& name, const std::string& path, std::uint64_t requestedSize);
     bool IsOpen() const { return m_view != nullptr; }
     unsigned char* View() const { return m_view; }
     // Length of the view in bytes.
     std::uint64_t ViewSize() const { return m_viewSize; }
-    // Writes the image back into its file: when this party made the image, the pages
-    // that changed in it since it was made (or last written back); otherwise the blocks
-    // that differ from the file.
+    // Writes what was written into the image back into its file: when this party made
+    // the image, the pages that changed in it since it was made (or last written back);
+    // otherwise the blocks that differ from the file. Nothing written leaves the file
+    // untouched.
     bool Flush();
     // Unmaps; returns true when this was the last party, which then wrote the image
     // back and removed the name.
@@ -59,6 +67,13 @@ private:
     OpenResult CreateFromFile(int fd, int file, std::uint64_t requestedSize);
     bool MapView(std::uint64_t size);
     std::uint64_t PageHash(std::uint64_t offset) const;
+    // The ranges of the image written since it was made or last written back; pages
+    // receives the new hash of each changed page, to keep once the write succeeded.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> WrittenRanges(
+        int file, std::uint64_t fileLength,
+        std::vector<std::pair<std::size_t, std::uint64_t>>& pages);
+    // How far the file may grow: the written content and a newly recorded size.
+    std::uint64_t WriteLimit(int file, std::uint64_t fileLength) const;
 
     std::string m_objectName;
     std::string m_path;

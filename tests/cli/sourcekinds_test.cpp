@@ -48,10 +48,10 @@ TEST(CliSources, EveryKindReadsThroughDumpAndInfo) {
     struct Case {
         int kind;
         std::string file;
-        std::int64_t samples;  // what info reports at open
+        std::int64_t samples;  // what info reports: every sample there is
     };
     const std::vector<Case> cases = {
-        {1, "mapped.dat", 4}, {2, "plain.pkt", 2}, {3, "tess.tess", 4}, {4, "vita.tess", 4}};
+        {1, "mapped.dat", 4}, {2, "plain.pkt", 4}, {3, "tess.tess", 4}, {4, "vita.tess", 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const std::string path = folder.File(c.file);

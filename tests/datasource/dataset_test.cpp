@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "datasource/cordaleexception.h"
 #include "datasource/memorydataset.h"
 #include "ini/inifile.h"
 #include "support/tempfolder.h"
@@ -441,6 +442,55 @@ TEST(DataSet, ReadingADescriptionKeepsAnOpenImageOpen) {
     EXPECT_EQ(data.CloseCount(), 0);
     EXPECT_EQ(data.SampleCount(), 4);
     EXPECT_EQ(data.GetElement(3).I().GetInt(), 4);
+}
+
+// A layout the data set cannot honour is refused at the open with a message that names
+// the key and its value; the description keeps what it holds. An image too short for any
+// sample is empty, not refused.
+TEST(DataSet, LayoutsThatCannotBeHonouredAreRefusedAtTheOpen) {
+    TempFolder folder;
+    struct Case {
+        const char* text;
+        std::size_t bytes;
+        const char* message;  // empty: opens
+    };
+    const std::vector<Case> cases = {
+        {"[Data]\nData Type=7\n", 64, "Data Type=7 is not a data type"},
+        {"[Data]\nData Type=257\n", 64, "Data Type=257 is not a data type"},
+        {"[Data]\nData Type=-1\n", 64, "Data Type=-1 is not a data type"},
+        {"[Data]\nData Type=4\n", 64, ""},
+        {"[Data]\nNumber of Channels=2147483647\n", 1000,
+         "Number of Channels=2147483647: one sample of every channel takes 4294967294 bytes, "
+         "more than the 1000 bytes"},
+        {"[Data]\nNumber of Channels=33\n", 64, "Number of Channels=33"},
+        {"[Data]\nNumber of Channels=32\n", 64, ""},
+        {"[Data]\nNumber of Channels=1000\n", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = folder.Write("layout.bdd", c.text);
+        MemoryDataSet data(Bytes(c.bytes, 1));
+        data.ReadIniFile(path);
+        if (*c.message == '\0') {
+            data.SetEnabled(true);
+            EXPECT_TRUE(data.GetEnabled());
+            continue;
+        }
+        try {
+            data.SetEnabled(true);
+            ADD_FAILURE() << "opened";
+        } catch (const CordaleException& refused) {
+            EXPECT_NE(std::string(refused.what()).find(c.message), std::string::npos)
+                << refused.what();
+        }
+        EXPECT_FALSE(data.GetEnabled());
+        // A type number is written back as it stands, not as some other type.
+        if (std::string(c.text).find("Data Type") != std::string::npos) {
+            data.WriteIniFile(path);
+            EXPECT_NE(TempFolder::Read(path).find(std::string(c.text).substr(7)),
+                      std::string::npos);
+        }
+    }
 }
 
 }  // namespace

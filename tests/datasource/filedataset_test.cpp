@@ -267,5 +267,44 @@ TEST(FileDataSet, SetSizeCutsOrExtendsTheFile) {
     EXPECT_EQ(std::filesystem::file_size(path), 4000u);
 }
 
+// A file that changes while it is shown: a refresh takes its new length (nothing past the
+// end is counted or read) and a file put in its place by a rename is opened instead.
+TEST(FileDataSet, RefreshFollowsAFileThatShrinksGrowsOrIsReplaced) {
+    TempFolder folder;
+    const std::string path = folder.Write("live.bin", AsText(Bytes{1, 0, 2, 0, 3, 0, 4, 0}));
+    FileDataSet data;
+    data.SetFileName(path);
+    data.SetEnabled(true);
+    EXPECT_EQ(data.SampleCount(), 4);
+    EXPECT_EQ(data.Refresh(), ImageChange::None);
+
+    std::filesystem::resize_file(path, 4);
+    EXPECT_EQ(data.Refresh(), ImageChange::Resized);
+    EXPECT_EQ(data.SampleCount(), 2);
+    EXPECT_EQ(data.GetElement(1).I().GetInt(), 2);
+
+    {
+        std::ofstream more(path, std::ios::binary | std::ios::app);
+        more.write("\x07\x00\x08\x00\x09\x00", 6);
+    }
+    EXPECT_EQ(data.Refresh(), ImageChange::Resized);
+    EXPECT_EQ(data.SampleCount(), 5);
+    EXPECT_EQ(data.GetElement(4).I().GetInt(), 9);
+
+    const std::string next = folder.Write("next.bin", AsText(Bytes{5, 0, 6, 0}));
+    std::filesystem::rename(next, path);
+    EXPECT_EQ(data.Refresh(), ImageChange::Replaced);
+    EXPECT_TRUE(data.GetEnabled());
+    EXPECT_EQ(data.SampleCount(), 2);
+    EXPECT_EQ(data.GetElement(0).I().GetInt(), 5);
+
+    // A replacement that cannot be opened leaves the data set closed, and says why.
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    EXPECT_THROW(data.Refresh(), CordaleException);
+    EXPECT_FALSE(data.GetEnabled());
+    EXPECT_EQ(data.SampleCount(), 0);
+}
+
 }  // namespace
 }  // namespace korvane

@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "datasource/datasetfactory.h"
@@ -14,6 +16,7 @@
 #include "datasource/tesspacketfiledataset.h"
 #include "datasource/vitapacketfiledataset.h"
 #include "platform/namedevent.h"
+#include "platform/sharedmapping.h"
 #include "support/tempfolder.h"
 
 namespace korvane {
@@ -78,22 +81,79 @@ TEST(MappedDataSet, RecordedSizeBeyondTheMappingStopsAtTheViewEnd) {
     EXPECT_EQ(data.GetElement(std::int64_t{1} << 38).I().GetInt(), 0);
 }
 
-TEST(MappedDataSet, ShortFileIsExtendedToTheSizeSetBeforeOpening) {
+// Viewing changes nothing on disk: the image may be larger than the file (the "Size"
+// set before opening), but the file keeps its bytes, its length and its time.
+TEST(MappedDataSet, AViewLeavesTheFileAsItWas) {
     TempFolder folder;
-    const std::string path = folder.Write("short.dat", Image(24, 8));
-    MappedDataSet data;
-    Configure(data, path);
-    data.SetSize(4096);
-    data.SetEnabled(true);
-    ASSERT_TRUE(data.GetEnabled());
-    EXPECT_EQ(std::filesystem::file_size(path), 4096u);
-    EXPECT_EQ(data.ViewSize(), 4096u);
-    EXPECT_EQ(data.SampleCount(), 8);
+    const std::string original = Image(24, 8);
+    const std::string path = folder.Write("short.dat", original);
+    const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(path, stamp);
+    {
+        MappedDataSet data;
+        Configure(data, path);
+        data.SetSize(1048576);
+        data.SetEnabled(true);
+        ASSERT_TRUE(data.GetEnabled());
+        EXPECT_EQ(data.ViewSize(), 1048576u);
+        EXPECT_EQ(data.SampleCount(), 8);
+        EXPECT_EQ(data.GetElement(7).I().GetInt(), 7);
+        EXPECT_EQ(std::filesystem::file_size(path), 24u);
+    }
+    EXPECT_EQ(TempFolder::Read(path), original);
+    EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
 
     MappedDataSet missing;
     Configure(missing, folder.File("missing.dat"));
     missing.SetEnabled(true);
     EXPECT_FALSE(missing.GetEnabled());
+}
+
+// The live case: an acquisition program shares the viewer's image, writes samples into it
+// (over those there and past the file's end) and records the new size. The viewer sees the
+// samples at once; whichever party leaves last puts them into the file, which grows as far
+// as the recorded size and no further.
+TEST(MappedDataSet, WhatAnotherPartyWritesReachesTheFileWhoeverLeavesLast) {
+    for (const bool viewerLeavesLast : {true, false}) {
+        SCOPED_TRACE(viewerLeavesLast);
+        TempFolder folder;
+        const std::string path = folder.Write("live.dat", Image(24, 8));
+        auto viewer = std::make_unique<MappedDataSet>();
+        Configure(*viewer, path);
+        viewer->SetSize(4096);
+        viewer->SetEnabled(true);
+        ASSERT_TRUE(viewer->GetEnabled());
+
+        auto acquisition = std::make_unique<SharedMapping>();
+        ASSERT_EQ(acquisition->Open(MappedDataSet::MappingName(path), path, 0),
+                  SharedMapping::OpenResult::Attached);
+        unsigned char* image = acquisition->View();
+        for (int k = 0; k < 20; ++k) {
+            image[8 + 2 * k] = static_cast<unsigned char>(100 + k);
+            image[8 + 2 * k + 1] = 0;
+        }
+        image[0] = 8 + 2 * 20;
+        EXPECT_EQ(viewer->GetElement(3).I().GetInt(), 103);
+
+        if (viewerLeavesLast) {
+            EXPECT_FALSE(acquisition->Close());
+            viewer.reset();
+        } else {
+            viewer.reset();
+            EXPECT_TRUE(acquisition->Close());
+        }
+        const std::string bytes = TempFolder::Read(path);
+        ASSERT_EQ(bytes.size(), 48u);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 48);
+        for (int k = 0; k < 20; ++k) {
+            EXPECT_EQ(static_cast<unsigned char>(bytes[8 + 2 * k]), 100 + k) << k;
+        }
+
+        MappedDataSet again;
+        Configure(again, path);
+        again.SetEnabled(true);
+        EXPECT_EQ(again.SampleCount(), 20);
+    }
 }
 
 TEST(MappedDataSet, StoresOnlyWhileWritableAndUnlocked) {
@@ -216,7 +276,8 @@ TEST(CreateDataSetOfKind, MakesEachKindAndHandsOverTheMappedSize) {
     data->SetFileName(path);
     data->SetEnabled(true);
     ASSERT_TRUE(data->GetEnabled());
-    EXPECT_EQ(std::filesystem::file_size(path), 2048u);
+    EXPECT_EQ(dynamic_cast<MappedDataSet&>(*data).ViewSize(), 2048u);
+    EXPECT_EQ(std::filesystem::file_size(path), 24u);
 }
 
 }  // namespace

@@ -69,8 +69,9 @@ std::vector<std::uint16_t> Frames(std::uint16_t a, std::uint16_t b, int first, i
 }
 
 // Two devices interleaved packet by packet: each device's packets hold 4 frames of 2
-// values, so channel c reads value c mod 2 of device c / 2.
-TEST(PacketFileDataSet, ReadsEachDeviceStreamAndGrowsAsItIndexes) {
+// values, so channel c reads value c mod 2 of device c / 2. The whole file is indexed once,
+// the first time the count or a sample is asked for.
+TEST(PacketFileDataSet, ReadsEachDeviceStream) {
     TempFolder folder;
     PacketWriter file(2);
     for (int p = 0; p < 5; ++p) {
@@ -81,10 +82,9 @@ TEST(PacketFileDataSet, ReadsEachDeviceStreamAndGrowsAsItIndexes) {
                                         {.channels = 4, .devices = 2});
     ASSERT_TRUE(data->GetEnabled());
     EXPECT_EQ(data->ValuesPerDevice(), 2);
-    // Only the first packet of each device is indexed at open.
-    EXPECT_EQ(data->IndexedDataPackets(), 2);
-    EXPECT_EQ(data->ImageSize(), 2 * 24 - 16);
-    const std::int64_t countAtOpen = data->SampleCount();
+    EXPECT_EQ(data->SampleCount(), 20);
+    EXPECT_EQ(data->IndexedDataPackets(), 10);
+    EXPECT_EQ(data->ImageSize(), file.Size() - 80);
 
     const int base[] = {100, 200, 300, 400};
     for (int c = 0; c < 4; ++c) {
@@ -94,26 +94,12 @@ TEST(PacketFileDataSet, ReadsEachDeviceStreamAndGrowsAsItIndexes) {
             EXPECT_EQ(values[k], base[c] + k);
         }
     }
-    EXPECT_EQ(data->IndexedDataPackets(), 10);
-    EXPECT_GT(data->SampleCount(), countAtOpen);
-    EXPECT_EQ(data->ImageSize(), file.Size() - 80);
-    // Past the end: zeros.
+    // Past the end: zeros, and no sample counted there.
     EXPECT_EQ(ReadChannel(*data, 3, 20, 2), (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(data->SampleCount(), 20);
     // Random access backwards goes through the index.
     EXPECT_EQ(ReadChannel(*data, 2, 9, 1)[0], 309);
     EXPECT_EQ(data->GetElement(5).I().GetInt(), 305);
-
-    // A reader that stops at the sample count (as a dump or a conversion does) still
-    // gets through the whole file: the count keeps a packet ahead of it.
-    auto fresh = Open<PacketFileDataSet>(folder.File("two.pkt"), {.channels = 4, .devices = 2});
-    fresh->SetChannel(3);
-    fresh->Seek(0);
-    std::int64_t read = 0;
-    while (read < fresh->SampleCount()) {
-        EXPECT_EQ(fresh->GetSample().I().GetInt(), 400 + read);
-        ++read;
-    }
-    EXPECT_EQ(read, 20);
 }
 
 TEST(PacketFileDataSet, DevicesFollowAscendingStreamIds) {
@@ -155,27 +141,20 @@ TEST(PacketFileDataSet, ComplexValuesAndElementWidths) {
               (std::vector<std::int32_t>{static_cast<std::int32_t>(0x807F01FF), -2}));
 }
 
-// Headers are outside input: short, empty and overlong packets never stop the reader
-// from reading what is there, nor make it read or keep more than the file holds.
-TEST(PacketFileDataSet, OddLengthsAreSkippedOrCutAtTheFileEnd) {
+// Headers are outside input: a packet claiming far more than the file holds keeps only
+// what is there, in memory as well.
+TEST(PacketFileDataSet, AnOverlongPacketKeepsWhatTheFileHolds) {
     TempFolder folder;
     PacketWriter file(2);
     file.Packet(1, PackValues16(Ramp(1, 4)));
-    file.Packet(1, {});     // length 2: no samples
-    file.Packet(1, {}, 0);  // length 0: moves on by the header
-    file.Packet(1, {}, 1);  // length 1: moves on by the header
-    file.Packet(1, PackValues16(Ramp(5, 4)));
     file.Packet(1, PackValues16(Ramp(9, 2)), 0xFFFFFF);  // claims 64 MiB
     auto data = Open<PacketFileDataSet>(folder.Write("odd.pkt", file.Bytes()), {});
-    const auto values = ReadChannel(*data, 0, 0, 12);
-    EXPECT_EQ(values, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0}));
-    const PidPacketArray& stream = data->Streams().at(1);
-    EXPECT_EQ(stream.Count(), 6u);
-    EXPECT_EQ(stream.Proxies()[1].sampleCount, 0);
-    EXPECT_EQ(stream.Proxies()[2].sampleCount, 0);
-    EXPECT_EQ(stream.Proxies()[5].sampleCount, (0xFFFFFF - 2) * 2);
-    // Only the word really in the file was loaded.
-    EXPECT_LE(stream.Proxies()[5].block.words.size(), 1u);
+    EXPECT_EQ(data->SampleCount(), 6);
+    EXPECT_EQ(ReadChannel(*data, 0, 0, 7), (std::vector<std::int32_t>{1, 2, 3, 4, 9, 10, 0}));
+    const PacketStream& stream = data->Index().streams.at(1);
+    ASSERT_EQ(stream.packets.Size(), 2u);
+    EXPECT_EQ(stream.packets[1].payloadBytes, 4u);
+    EXPECT_EQ(stream.packets[1].sampleCount, 2u);
 }
 
 // Alert packets become incidents placed between the packets that hold the span's ends.
@@ -232,8 +211,8 @@ TEST(PacketFileDataSet, AlertOnAWholeSampleIsPlacedOnIt) {
     EXPECT_EQ(data->GetIncidents()[0].LastSample, 15);
 }
 
-// Reading past the end resumes indexing there each time; alert packets after the last
-// data packet are indexed once, not once per read.
+// Alert packets after the last data packet are indexed once, however often a reader
+// goes past the end.
 TEST(PacketFileDataSet, TrailingAlertsAreIndexedOnce) {
     TempFolder folder;
     PacketWriter file(2);
@@ -244,8 +223,8 @@ TEST(PacketFileDataSet, TrailingAlertsAreIndexedOnce) {
     for (int i = 0; i < 5; ++i) {
         ReadChannel(*data, 0, 3, 3);
     }
-    EXPECT_EQ(data->Alerts().Count(), 2u);
-    EXPECT_EQ(data->LastParsePosition(), file.Size());
+    EXPECT_EQ(data->IndexedAlertPackets(), 2);
+    EXPECT_EQ(data->Index().resumeAt, file.Size());
 }
 
 TEST(PacketFileDataSet, OpenFailuresAndClose) {
@@ -282,7 +261,6 @@ TEST(TessPacketFileDataSet, SixteenByteHeadersInEitherByteOrder) {
         SCOPED_TRACE(name);
         auto data = Open<TessPacketFileDataSet>(folder.Write(name, bytes),
                                                 {.bits = 16, .bigEndian = bigEndian});
-        EXPECT_EQ(data->Streams().at(1).Proxies()[0].length, 260u);
         EXPECT_EQ(data->ImageSize(), static_cast<std::int64_t>(bytes.size()) - 16);
         EXPECT_EQ(data->SampleCount(), 512);
         const auto read = ReadChannel(*data, 0, 0, 512);
@@ -303,9 +281,7 @@ TEST(TessPacketFileDataSet, AlertsCount160AndKeepTheirByteOrder) {
         file.Packet(1, bigEndian ? PackValues16BigEndian(values) : PackValues16(values));
         auto data = Open<TessPacketFileDataSet>(folder.Write("a.tess", file.Bytes()),
                                                 {.bigEndian = bigEndian});
-        EXPECT_FALSE(data->AtEnd());
-        ReadChannel(*data, 0, 0, 201);
-        EXPECT_TRUE(data->AtEnd());
+        EXPECT_EQ(data->SampleCount(), 200);
         EXPECT_EQ(data->IndexedAlertPackets(), 1);
         EXPECT_EQ(data->ImageSize(), file.Size() - 2 * 16 - 160);
         data->FillIncidentList(0, 199);

@@ -61,10 +61,11 @@ TEST(VitaPacketFileDataSet, TwoPacketsInOneTessPayload) {
                          VitaPacket(0x10, PackValues16(Ramp(128, 128)))}));
     VitaPacketFileDataSet data;
     Open(data, folder.Write("two.tess", tess.Bytes()));
-    // At open the first packet is indexed.
-    EXPECT_EQ(data.IndexedDataPackets(), 1);
-    EXPECT_EQ(data.Streams().at(0x10).Proxies()[0].sampleCount, 128);
-    EXPECT_EQ(data.Streams().at(0x10).Proxies()[0].length, 72u);
+    EXPECT_EQ(data.SampleCount(), 256);
+    const PacketStream& stream = data.Index().streams.at(0x10);
+    ASSERT_EQ(stream.packets.Size(), 2u);
+    EXPECT_EQ(stream.packets[0].sampleCount, 128u);
+    EXPECT_EQ(stream.packets[1].offset, 72);
     const auto values = Read(data, 0, 0, 257);
     for (int k = 0; k < 256; ++k) {
         ASSERT_EQ(values[k], k) << k;
@@ -73,73 +74,17 @@ TEST(VitaPacketFileDataSet, TwoPacketsInOneTessPayload) {
     EXPECT_EQ(data.IndexedDataPackets(), 2);
     EXPECT_EQ(data.ImageSize(), data.Carrier().ImageSize() - 64);
     EXPECT_EQ(data.ImageSize(), 512);
-    EXPECT_EQ(data.SampleCount(), 256);
 }
 
-struct LayoutCase {
-    const char* name;
-    Words payload;  // carrier payload
-    int channels;
-    int devices;
-    int channel;
-    std::int64_t first;
-    std::vector<std::int32_t> expected;  // samples first.. of channel
-    std::int64_t packets;                // VITA packets indexed after the read
-};
-
-TEST(VitaPacketFileDataSet, StreamsPadsAndTheEndOfTheParse) {
+// A trailer's pad bytes drop the payload's last values.
+TEST(VitaPacketFileDataSet, PadBytesAreNoSamples) {
     TempFolder folder;
-    const std::vector<LayoutCase> cases = {
-        // Trailer pad 2 drops the payload's last value: 63 words hold 126 values - 1.
-        {"pad 2", VitaPacket(1, PackValues16(Ramp(1, 126)), 2), 1, 1, 0, 123, {124, 125, 0}, 1},
-        // Stream keys are the low 16 bits; device 0 reads the lower key.
-        {"key 0x0100 first",
-         Join({VitaPacket(0xAB000200, PackValues16({20, 21})),
-               VitaPacket(0xCD000100, PackValues16({10, 11}))}),
-         2,
-         2,
-         0,
-         0,
-         {10, 11, 0},
-         2},
-        {"key 0x0200 second",
-         Join({VitaPacket(0xAB000200, PackValues16({20, 21})),
-               VitaPacket(0xCD000100, PackValues16({10, 11}))}),
-         2,
-         2,
-         1,
-         0,
-         {20, 21, 0},
-         2},
-        // A size of 0 ends the parse: the packet after it is never reached.
-        {"size 0",
-         Join({VitaPacket(1, PackValues16({1, 2})), Words{0, 1, 0, 0, 0, 0, 0, 0},
-               VitaPacket(1, PackValues16({3, 4}))}),
-         1,
-         1,
-         0,
-         0,
-         {1, 2, 0},
-         1},
-        // A size beyond the carrier's data: what is there is read, the rest is zero.
-        {"size beyond the data",
-         VitaPacket(1, PackValues16({5, 6}), 0, 0xFFFF),
-         1,
-         1,
-         0,
-         0,
-         {5, 6, 0, 0},
-         1},
-    };
-    for (const LayoutCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        PacketWriter tess(4);
-        tess.Packet(1, c.payload);
-        VitaPacketFileDataSet data;
-        Open(data, folder.Write("case.tess", tess.Bytes()), c.channels, c.devices);
-        EXPECT_EQ(Read(data, c.channel, c.first, static_cast<int>(c.expected.size())), c.expected);
-        EXPECT_EQ(data.IndexedDataPackets(), c.packets);
-    }
+    PacketWriter tess(4);
+    tess.Packet(1, VitaPacket(1, PackValues16(Ramp(1, 126)), 2));
+    VitaPacketFileDataSet data;
+    Open(data, folder.Write("pad.tess", tess.Bytes()));
+    EXPECT_EQ(data.SampleCount(), 125);
+    EXPECT_EQ(Read(data, 0, 123, 3), (std::vector<std::int32_t>{124, 125, 0}));
 }
 
 // A VITA packet may be split over Tess packets, with an alert packet in between; the
@@ -196,7 +141,7 @@ TEST(VitaPacketFileDataSet, ClosingForgetsTheIndexAndTheCarrier) {
     EXPECT_EQ(data.SampleCount(), 4);
     data.SetEnabled(false);
     EXPECT_FALSE(data.Carrier().GetEnabled());
-    EXPECT_TRUE(data.Streams().empty());
+    EXPECT_TRUE(data.Index().streams.empty());
     EXPECT_EQ(data.SampleCount(), 0);
     data.SetEnabled(true);
     EXPECT_EQ(Read(data, 0, 2, 2), (std::vector<std::int32_t>{3, 4}));

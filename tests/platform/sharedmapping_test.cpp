@@ -107,7 +107,7 @@ TEST_F(SharedMappingTest, TwoProcessesShareTheImageByName) {
 }
 
 TEST_F(SharedMappingTest, SizeRulesOnCreate) {
-    // Shorter than asked: the file grows to the size asked for.
+    // Shorter than asked: the image is the size asked for, the file stays as it is.
     const std::string shortFile = WriteFile("short.dat", 100);
     {
         SharedMapping mapping;
@@ -115,15 +115,25 @@ TEST_F(SharedMappingTest, SizeRulesOnCreate) {
         EXPECT_EQ(mapping.ViewSize(), 4096u);
         EXPECT_EQ(mapping.View()[99], 99);
         EXPECT_EQ(mapping.View()[100], 0);
-        EXPECT_EQ(fs::file_size(shortFile), 4096u);
+        EXPECT_EQ(fs::file_size(shortFile), 100u);
         // A second mapping in the same process attaches to the same memory.
         SharedMapping second;
         ASSERT_EQ(second.Open(m_name, shortFile, 0), SharedMapping::OpenResult::Attached);
-        second.View()[5] = 0x55;
-        EXPECT_EQ(mapping.View()[5], 0x55);
+        second.View()[20] = 0x55;
+        EXPECT_EQ(mapping.View()[20], 0x55);
         EXPECT_FALSE(second.Close());
     }
     EXPECT_FALSE(NameExists());
+    // A byte changed within the file reaches it; the file does not grow for it.
+    EXPECT_EQ(fs::file_size(shortFile), 100u);
+    EXPECT_EQ(static_cast<unsigned char>(m_folder.Read(shortFile)[20]), 0x55);
+    // Content written past the file's end does: up to its last byte, not to the image's end.
+    {
+        SharedMapping mapping;
+        ASSERT_EQ(mapping.Open(m_name, shortFile, 4096), SharedMapping::OpenResult::Created);
+        mapping.View()[300] = 0x33;
+    }
+    EXPECT_EQ(fs::file_size(shortFile), 301u);
 
     // Longer than asked: mapped whole and never cut.
     const std::string longFile = WriteFile("long.dat", 300);
