@@ -45,18 +45,52 @@ double LimitOffset(double offset, std::int64_t dataLength, std::uint32_t points)
     return offset;
 }
 
-void LimitToData(FrequencyOptions& options, std::int64_t dataLength) {
+int FramesInData(std::int64_t dataLength, double offset, std::uint32_t points) {
+    const double room = static_cast<double>(dataLength) - std::max(offset, 0.0) - points;
+    const double half = points / 2.0;
+    if (!(room > 0.0) || half < 1.0) {
+        return 1;
+    }
+    return static_cast<int>(std::min(std::floor(room / half) + 1.0, 2147483647.0));
+}
+
+std::vector<std::string> LimitToData(FrequencyOptions& options, std::int64_t dataLength) {
     options.pointsIndex = LimitPointsIndex(options.pointsIndex, dataLength);
     options.offset = LimitOffset(options.offset, dataLength, options.Points());
+    // A frame beyond the data would be averaged in as zeros.
+    options.average =
+        std::clamp(options.average, 1, FramesInData(dataLength, options.offset, options.Points()));
+    // A band beyond the spectrum measures nothing: such a pair is found automatically,
+    // as if never placed, and the person is told.
+    static constexpr const char* kKeys[4] = {"FFT Left Extent", "FFT Right Extent",
+                                             "FFT Left Extent1", "FFT Right Extent1"};
+    std::vector<std::string> messages;
+    for (std::size_t pair = 0; pair < options.extents.size(); pair += 2) {
+        bool beyond = false;
+        for (std::size_t k = pair; k < pair + 2; ++k) {
+            if (options.extents[k] > 1.0) {
+                messages.push_back(std::string(kKeys[k]) + "=" +
+                                   FormatText("%g", options.extents[k]) +
+                                   " lies beyond the Nyquist frequency: the band is found "
+                                   "automatically");
+                beyond = true;
+            }
+        }
+        if (beyond) {
+            options.extents[pair] = 0.0;
+            options.extents[pair + 1] = 0.0;
+        }
+    }
+    return messages;
 }
 
 std::uint32_t ExtentBin(double fraction, std::uint32_t half) {
-    const double bin = fraction * static_cast<double>(half);
-    // Also 0 for NaN; a hand-edited fraction far beyond 1 stays a (useless) large bin.
-    if (!(bin > 0.0)) {
+    // Also 0 for NaN. Beyond the Nyquist value there are no bins: the analysis would
+    // measure nothing at all.
+    if (!(fraction > 0.0)) {
         return 0;
     }
-    return bin >= 4294967295.0 ? 4294967295u : static_cast<std::uint32_t>(bin);
+    return static_cast<std::uint32_t>(std::min(fraction, 1.0) * static_cast<double>(half));
 }
 
 void ConfigureFrequencyAnalyser(AdcStats& analyser, const FrequencyOptions& options) {
@@ -64,7 +98,9 @@ void ConfigureFrequencyAnalyser(AdcStats& analyser, const FrequencyOptions& opti
     analyser.SetAlpha(static_cast<float>(options.alpha));
     analyser.SetWindow(options.window);
     analyser.SetBits(options.bits);
-    analyser.SetHarmonics(options.harmonics);
+    // Harmonics alias back into the half spectrum: more of them than it has bins find
+    // nothing new, and each would cost a mark on the page.
+    analyser.SetHarmonics(std::min<std::int64_t>(options.harmonics, options.Points() / 2));
     analyser.SetBinsPerHarmonic(options.binsPerHarmonic);
     analyser.SetIntermodulationMode(options.intermodulation);
     analyser.SetPowerSpectrum(options.powerSpectrum);
@@ -86,8 +122,10 @@ void AnalyseFrequencyChannel(AdcStats& analyser, DataSet& data, int channel,
     ReadComplexFrame(analyser, data, n);
 
     // Each frame is summed as it is transformed; the transform inside Process, with
-    // averaging off again, turns the sum into the mean magnitude.
-    const int frames = std::max(1, options.average);
+    // averaging off again, turns the sum into the mean magnitude. Only frames that lie in
+    // this channel's data are averaged.
+    const int frames = std::clamp(options.average, 1,
+                                  FramesInData(data.SampleCount(), static_cast<double>(offset), n));
     analyser.SetAveraging(true);
     for (int k = 0; k < frames; ++k) {
         if (k > 0) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/adcstats.h"
 #include "analysis/signalops.h"
@@ -55,11 +56,18 @@ bool ChannelEnabled(std::uint64_t graphEnable, int channel);
 int LimitPointsIndex(int pointsIndex, std::int64_t dataLength);
 // The offset moved back so that a frame of `points` fits in the data (0 when none fits).
 double LimitOffset(double offset, std::int64_t dataLength, std::uint32_t points);
-// Both limits, as the page applies them before each refresh; it stores the results back
-// into the settings.
-void LimitToData(FrequencyOptions& options, std::int64_t dataLength);
+// Frames of `points` half a frame apart from offset that lie wholly in the data; at
+// least one (a frame longer than the data is what there is to analyse).
+int FramesInData(std::int64_t dataLength, double offset, std::uint32_t points);
+// The limits the page applies before each refresh (it stores points and offset back into
+// the settings): points and offset as above, averages to the frames in the data, and a
+// pair of extents with one beyond the Nyquist value (a fraction above 1) found
+// automatically instead. Returns a message for each such extent ("FFT Left Extent=4096
+// lies beyond the Nyquist frequency: ...").
+std::vector<std::string> LimitToData(FrequencyOptions& options, std::int64_t dataLength);
 
-// A stored extent (fraction of the Nyquist value) as a bin: fraction x half, truncated.
+// A stored extent (fraction of the Nyquist value) as a bin: fraction x half, truncated;
+// a fraction beyond 1 gives half.
 std::uint32_t ExtentBin(double fraction, std::uint32_t half);
 
 // Reads n samples of the data set's current channel from its position into the analyser as

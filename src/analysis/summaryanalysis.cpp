@@ -38,7 +38,9 @@ SummaryChannelFigures AnalyseSummaryChannel(AdcStats& analyser, DataSet& data, i
     analyser.Reset();
     const std::uint32_t n = analyser.Points();
     const bool unsignedValues = data.GetPolarity() == PolarityType::Unsigned;
-    data.Seek(FirstFrame(options.offset));
+    // The frame moved back to lie in the data, as on the Frequency page: samples beyond
+    // the end would be analysed as zeros.
+    data.Seek(FirstFrame(LimitOffset(options.offset, data.SampleCount(), n)));
     for (std::uint32_t i = 0; i < n; ++i) {
         analyser.AddRealSample(data.GetSample().I().GetDouble(unsignedValues));
     }
@@ -62,7 +64,10 @@ SummaryChannelFigures AnalyseSummaryChannel(AdcStats& analyser, DataSet& data, i
 }
 
 std::vector<SummaryChannelFigures> AnalyseSummary(AdcStats& analyser, DataSet& data,
-                                                  const SummaryOptions& options) {
+                                                  const SummaryOptions& given) {
+    // No longer a frame than the data allows, as on the Frequency page.
+    SummaryOptions options = given;
+    options.pointsIndex = LimitPointsIndex(given.pointsIndex, data.SampleCount());
     ConfigureSummaryAnalyser(analyser, options);
     std::vector<SummaryChannelFigures> columns;
     const std::int32_t channels = data.GetChannels();

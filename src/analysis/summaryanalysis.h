@@ -51,13 +51,14 @@ struct SummaryChannelFigures {
 void ConfigureSummaryAnalyser(AdcStats& analyser, const SummaryOptions& options);
 
 // One channel (enabled or not): span statistics with the time-domain full scale, then N
-// real samples from the offset (the imaginary part of complex data is not used), the
-// stored first pair of extents, Process. The analyser must be configured; the data set's
-// channel is restored.
+// real samples from the offset, moved back so that they lie in the data (the imaginary
+// part of complex data is not used), the stored first pair of extents, Process. The
+// analyser must be configured; the data set's channel is restored.
 SummaryChannelFigures AnalyseSummaryChannel(AdcStats& analyser, DataSet& data, int channel,
                                             const SummaryOptions& options);
 
-// Configures the analyser and analyses every channel of the data set.
+// Configures the analyser, with the points limited to the data as the Frequency page
+// limits them, and analyses every channel of the data set.
 std::vector<SummaryChannelFigures> AnalyseSummary(AdcStats& analyser, DataSet& data,
                                                   const SummaryOptions& options);
 

@@ -152,7 +152,10 @@ void TForm1::RefreshFrequencyView() {
     Globals& settings = Globals::Instance();
     const std::int64_t length = dataSet->SampleCount();
     FrequencyOptions options = FrequencyOptionsFromSettings(settings);
-    LimitToData(options, length);
+    // A pair of extents beyond the spectrum is found automatically; the person is told.
+    if (const auto messages = LimitToData(options, length); !messages.empty()) {
+        ShowHint(messages.front());
+    }
     if (options.pointsIndex != settings.FftGraph.Points ||
         options.offset != settings.CurrentOffset) {
         settings.AdjustInStep([&] {

@@ -59,7 +59,8 @@ TEST(FrequencyLimits, StoredExtentsBecomeTruncatedBins) {
     EXPECT_EQ(ExtentBin(0.0, 2048), 0u);
     EXPECT_EQ(ExtentBin(-0.1, 2048), 0u);
     EXPECT_EQ(ExtentBin(std::numeric_limits<double>::quiet_NaN(), 2048), 0u);
-    EXPECT_EQ(ExtentBin(1e300, 2048), 4294967295u);
+    // Beyond the Nyquist value there are no bins: the last is taken.
+    EXPECT_EQ(ExtentBin(1e300, 2048), 2048u);
 }
 
 // Three averaged frames start at o, o + half and o + N: the magnitude is the mean of
