@@ -19,6 +19,7 @@
 #include "settings/editvalue.h"
 #include "settings/globals.h"
 #include "settings/pathtext.h"
+#include "viewer/filenametext.h"
 #include "viewer/frequencypage.h"
 #include "viewer/preferencesform.h"
 #include "viewer/sourceform.h"
@@ -49,6 +50,9 @@ void StoreShownPage(std::int32_t& stored, const QTabWidget& pages) {
         stored = pages.currentIndex();
     }
 }
+
+// Channels the analysed-channel list offers; a layout may describe millions.
+constexpr int kListedChannels = 4096;
 
 }  // namespace
 
@@ -128,7 +132,7 @@ void TForm1::ReportError(const QString& text) {
     // The box takes the focus from the edit that raised it; that focus change must not
     // commit the same entry again.
     m_inErrorBox = true;
-    Ui().ShowMessage(text.toStdString(), Globals::kApplication, MessageIcon::Error,
+    Ui().ShowMessage(FileNameFromQt(text), Globals::kApplication, MessageIcon::Error,
                      MessageButtons::Ok);
     m_inErrorBox = false;
 }
@@ -251,6 +255,10 @@ void TForm1::FormCreate() {
     }
     UpdateSamplesPanel();
     if (m_options.interactive) {
+        // Why the recording asked for at start cannot be shown, before another is asked for.
+        if (!settings.StartupOpenError.empty() && OpenDataSet() == nullptr) {
+            ReportError(FileNameToQt(settings.StartupOpenError));
+        }
         if (OpenDataSet() == nullptr || !settings.CheckDataSetNotEmpty()) {
             SourceFormButtonClick();
         }
@@ -405,10 +413,19 @@ void TForm1::FillChannelList() {
     m_analyzeEdit->clear();
     DataSet* dataSet = Globals::Instance().GetDataSet();
     if (dataSet != nullptr) {
-        for (int c = 0; c < dataSet->GetChannels(); ++c) {
-            m_analyzeEdit->addItem(QStringLiteral("Ch %1").arg(c));
+        const int channels = dataSet->GetChannels();
+        const int listed = std::min(channels, kListedChannels);
+        QStringList items;
+        items.reserve(listed);
+        for (int c = 0; c < listed; ++c) {
+            items << QStringLiteral("Ch %1").arg(c);
         }
-        m_analyzeEdit->setCurrentIndex(dataSet->GetChannel());
+        m_analyzeEdit->addItems(items);
+        m_analyzeEdit->setCurrentIndex(dataSet->GetChannel() < listed ? dataSet->GetChannel() : -1);
+        if (listed < channels) {
+            ShowHint("the channel list holds the first " + std::to_string(listed) + " of " +
+                     std::to_string(channels) + " channels");
+        }
     }
     RefreshView();
 }

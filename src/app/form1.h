@@ -302,6 +302,9 @@ private:
                             double y, int axis);
     void UpdateSamplesPanel();
     void SetThumb(double offset);
+    // Looks at the data file again (refreshes): a file that grew, shrank or was replaced
+    // is followed, and the sample count and scroll bar with it.
+    void FollowDataFile();
     // While a plot lets events through, a handler that changes the data set (its file,
     // channel or scaling) stops the plot and runs again once it has returned: the plot
     // reads the data set throughout and puts back the channel and scaling it found.

@@ -8,7 +8,9 @@
 #include "datasource/cordaleexception.h"
 #include "datasource/dataset.h"
 #include "settings/globals.h"
+#include "settings/opencheck.h"
 #include "viewer/aboutboxform.h"
+#include "viewer/fftform.h"
 #include "viewer/sourceform.h"
 #include "viewer/statsgrid.h"
 
@@ -66,6 +68,11 @@ void TForm1::PreferencesButtonClick() {
 }
 
 void TForm1::RefreshButtonClick() {
+    // A plot reads the data set throughout: the file is looked at again once it returned.
+    if (DeferUntilPlotReturns(&TForm1::RefreshButtonClick)) {
+        return;
+    }
+    FollowDataFile();
     RefreshView();
 }
 
@@ -75,7 +82,29 @@ void TForm1::RefreshTimerTimer() {
     if (m_plotting) {
         return;
     }
+    FollowDataFile();
     RefreshView();
+}
+
+void TForm1::FollowDataFile() {
+    DataSet* dataSet = OpenDataSet();
+    // The criteria search reads the data set between its polls.
+    if (dataSet == nullptr || (m_fftForm != nullptr && m_fftForm->IsSearching())) {
+        return;
+    }
+    ImageChange change = ImageChange::None;
+    try {
+        change = dataSet->Refresh();
+    } catch (const CordaleException& refused) {
+        // The file that took the recording's place cannot be opened: nothing is shown
+        // rather than what is gone, and the status bar says why.
+        ShowHint(OpenFailureText(refused));
+        change = ImageChange::Replaced;
+    }
+    if (change != ImageChange::None) {
+        UpdateSamplesPanel();
+        UpdateScrollBarPage();
+    }
 }
 
 void TForm1::TimerUpdateButtonClick() {

@@ -11,6 +11,7 @@
 #include "app/render.h"
 #include "datasource/dataset.h"
 #include "settings/globals.h"
+#include "viewer/filenametext.h"
 #include "viewer/korvanelogo.h"
 #include "viewer/qtuserinterface.h"
 #include "viewer/sourceform.h"
@@ -24,7 +25,7 @@ namespace {
 int RunSourceDialog(const QStringList& arguments) {
     korvane::StartupOptions options;
     if (arguments.size() > 1) {
-        options.Arguments.push_back(arguments.at(1).toStdString());
+        options.Arguments.push_back(korvane::FileNameFromQt(arguments.at(1)));
     }
     korvane::Globals::SetStartupOptions(options);
     int result = 0;
@@ -51,9 +52,10 @@ int RunSourceDialog(const QStringList& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // File names are bytes: they go through the text of the arguments unchanged.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << korvane::FileNameToQt(argv[i]);
     }
     const bool render = korvane::IsRenderCommand(arguments);
     if (render && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -70,7 +72,7 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr,
                          "korvane: %s\nusage: korvane --render time|frequency|summary "
                          "--out FILE.png|FILE.pdf [--offset K] [--span N] PATH\n",
-                         error.toLocal8Bit().constData());
+                         korvane::FileNameFromQt(error).c_str());
             return 2;
         }
         return korvane::RunRender(*request);
@@ -81,7 +83,7 @@ int main(int argc, char* argv[]) {
 
     korvane::StartupOptions options;
     for (const QString& argument : arguments) {
-        options.Arguments.push_back(argument.toStdString());
+        options.Arguments.push_back(korvane::FileNameFromQt(argument));
     }
     korvane::Globals::SetStartupOptions(options);
     if (korvane::Globals::Instance().SplashEnable) {

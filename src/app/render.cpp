@@ -15,6 +15,7 @@
 #include "settings/globals.h"
 #include "viewer/analysisgrid.h"
 #include "viewer/chart/pesgraph.h"
+#include "viewer/filenametext.h"
 #include "viewer/frequencypage.h"
 #include "viewer/timepage.h"
 
@@ -24,8 +25,9 @@ namespace {
 
 constexpr int kGridMargin = 8;
 
+// File names in the text are printed as the bytes they are.
 void Complain(const QString& text) {
-    std::fprintf(stderr, "korvane: %s\n", text.toLocal8Bit().constData());
+    std::fprintf(stderr, "korvane: %s\n", FileNameFromQt(text).c_str());
 }
 
 std::optional<qint64> ParseNumber(const QString& text, const char* name, QString* error) {
@@ -143,18 +145,24 @@ int RunRender(const RenderRequest& request) {
     // The render reads the recording's description but changes neither it nor the
     // person's own settings.
     StartupOptions options;
-    options.Arguments = {request.path.toStdString()};
+    options.Arguments = {FileNameFromQt(request.path)};
     options.UseUserStore = false;
     options.WriteDescriptionAtExit = false;
     Globals::SetStartupOptions(options);
     Globals& settings = Globals::Instance();
     DataSet* dataSet = settings.GetDataSet();
+    // Nothing else is drawn in place of what was asked for.
+    if (!settings.StartupOpenError.empty()) {
+        Complain(FileNameToQt(settings.StartupOpenError));
+        Globals::Release();
+        return 1;
+    }
     if (dataSet != nullptr && !dataSet->GetEnabled()) {
         try {
             dataSet->SetEnabled(true);
         } catch (const CordaleException& refused) {
             Complain(QStringLiteral("cannot open %1: %2")
-                         .arg(request.path, QString::fromStdString(refused.what())));
+                         .arg(request.path, FileNameToQt(refused.what())));
             Globals::Release();
             return 1;
         }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -98,6 +99,9 @@ int RunStats(const CLI::App& command, const StatsOptions& options) {
         options.offset ? static_cast<double>(*options.offset) : settings.CurrentOffset;
     const double span = options.span ? static_cast<double>(*options.span) : settings.DataSpan;
     data.SetChannel(channel);
+    if (const int code = RequireSamples(opened); code != kExitOk) {
+        return code;
+    }
     const SampleStatistics statistics =
         SpanStatistics(data, offset, span, ValueScalingFromSettings(settings));
 
@@ -153,9 +157,16 @@ int RunAnalyze(const CLI::App& command, const AnalyzeOptions& options) {
     if (options.intermodulation) {
         frequency.intermodulation = *options.intermodulation != 0;
     }
-    // As the page does before each refresh: no longer a frame than the data allows, and
-    // the frame moved back to fit.
-    LimitToData(frequency, data.SampleCount());
+    // The channel's own length: packet streams need not be equally long.
+    data.SetChannel(channel);
+    if (const int code = RequireSamples(opened); code != kExitOk) {
+        return code;
+    }
+    // As the page does before each refresh: no longer a frame than the data allows, the
+    // frame moved back to fit, no more averages than frames, no extent beyond Nyquist.
+    for (const std::string& message : LimitToData(frequency, data.SampleCount())) {
+        std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
+    }
 
     AdcStats analyser;
     ConfigureFrequencyAnalyser(analyser, frequency);
@@ -181,6 +192,9 @@ int RunAnalyze(const CLI::App& command, const AnalyzeOptions& options) {
 int RunSummary(const SummaryCommandOptions& options) {
     OpenedSource opened;
     if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {
+        return code;
+    }
+    if (const int code = RequireSamples(opened); code != kExitOk) {
         return code;
     }
     const Globals& settings = Globals::Instance();

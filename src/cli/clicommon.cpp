@@ -7,6 +7,7 @@
 #include "datasource/cordaleexception.h"
 #include "datasource/dataset.h"
 #include "settings/globals.h"
+#include "settings/opencheck.h"
 #include "settings/pathtext.h"
 
 namespace korvane::cli {
@@ -75,10 +76,8 @@ int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSou
 
     try {
         settings.OpenSource(path, kind);
-    } catch (const CordaleException& e) {
-        const DataSet* refused = settings.GetDataSet();
-        return DataError("Can't open data source! " + (refused ? refused->GetFileName() : path) +
-                         ": " + e.what());
+    } catch (const CordaleException& refused) {
+        return DataError(OpenFailureText(refused));
     }
     DataSet* dataSet = settings.GetDataSet();
     if (dataSet == nullptr) {
@@ -92,6 +91,16 @@ int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSou
     opened.dataPath = dataSet->GetFileName();
     opened.descriptionPath = settings.BddFileName;
     return kExitOk;
+}
+
+int RequireSamples(const OpenedSource& opened) {
+    if (opened.dataSet->SampleCount() > 0) {
+        return kExitOk;
+    }
+    return DataError(opened.dataPath + " holds no samples" +
+                     (opened.dataSet->GetChannels() > 1
+                          ? " in channel " + std::to_string(opened.dataSet->GetChannel())
+                          : std::string()));
 }
 
 }  // namespace korvane::cli

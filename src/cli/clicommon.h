@@ -71,5 +71,9 @@ struct OpenedSource {
 // kExitOk on success.
 int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSource& opened);
 
+// Statistics and figures of nothing are no result: kExitOk when the data set's current
+// channel holds samples, else "PATH holds no samples" and kExitDataError.
+int RequireSamples(const OpenedSource& opened);
+
 }  // namespace cli
 }  // namespace korvane

@@ -7,6 +7,7 @@
 #include "datasource/dataset.h"
 #include "platform/userinterface.h"
 #include "settings/dspboard.h"
+#include "settings/opencheck.h"
 #include "settings/pathtext.h"
 #include "settings/registryio.h"
 
@@ -61,9 +62,14 @@ Globals::Globals(StartupOptions options)
     ReadDescriptionFile();
     try {
         OpenSource(BddFileName, Source);
-    } catch (const CordaleException&) {
-        // The remembered data file is gone or refused: start with the data set closed, and
-        // the main window asks for a source as it does for any data set that is not open.
+    } catch (const CordaleException& refused) {
+        // The data file is gone or refused: start with the data set closed; the main window
+        // says why and asks for a source. Where nothing was asked for (a first start, or a
+        // remembered recording gone with its description) it only asks.
+        if (!m_options.Arguments.empty() || FileExists(BddFileName) ||
+            dynamic_cast<const DescriptionRefused*>(&refused) != nullptr) {
+            StartupOpenError = OpenFailureText(refused);
+        }
     }
 }
 

@@ -76,11 +76,13 @@ public:
     // build cannot read leaves none.
     bool CreateDataSet(int kind);
     // Selects fileName's data file (the ".bin" beside it if there is one, else the ".wav",
-    // else fileName itself) and its description (the same name with ".bdd"), reads the
-    // description, fills an empty channel selection, caps the span and applies scaling,
-    // which opens the data set. May throw CordaleException when the file is refused.
-    // The description is then in step with what was read, except for a kind that differs
-    // from the one it names (a kind chosen by the person is theirs to keep).
+    // else fileName itself, never the description) and its description (the same name
+    // with ".bdd"), reads the description, fills an empty channel selection, caps the span
+    // and applies scaling, which opens the data set. May throw CordaleException when the
+    // file or its layout is refused, and DescriptionRefused (before anything changed)
+    // when the description exists but cannot be read. The description is then in step
+    // with what was read, except for a kind that differs from the one it names (a kind
+    // chosen by the person is theirs to keep).
     void OpenSource(const std::string& fileName, int kind);
     // OpenSource for a request from elsewhere (a remote plot): the file must first open
     // as a data set of kind. When it cannot, nothing changes (the source, its settings and
@@ -170,6 +172,9 @@ public:
     std::string Caption = std::string("Korvane - ") + kDefaultBddFileName;
     std::string ServerSlotName;
     bool SaveUserStore = true;
+    // Why the source named at start-up could not be opened (OpenFailureText); empty when
+    // it opened. The window shows it, the headless render ends with it.
+    std::string StartupOpenError;
 
     // ---- The data description kept beside the data set ----
     double CurrentOffset = 0;  // first frame on screen

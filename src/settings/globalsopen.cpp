@@ -9,6 +9,7 @@
 #include "settings/editvalue.h"
 #include "settings/globals.h"
 #include "settings/iniio.h"
+#include "settings/opencheck.h"
 #include "settings/pathtext.h"
 
 namespace korvane {
@@ -20,21 +21,6 @@ constexpr double kMaxDataSpan = 10000;
 // Kinds beyond a byte cannot be stored in Source; they become 255, which names no kind.
 std::uint8_t ToSourceKind(int kind) {
     return kind >= 0 && kind <= 255 ? static_cast<std::uint8_t>(kind) : std::uint8_t{255};
-}
-
-// The data file a name given to OpenSource stands for: the ".bin" beside it if there is
-// one, else the ".wav", else the name itself.
-std::string DataFileFor(const std::string& fileName) {
-    if (fileName.empty()) {
-        return fileName;
-    }
-    if (std::string bin = ChangeFileExt(fileName, ".bin"); FileExists(bin)) {
-        return bin;
-    }
-    if (std::string wav = ChangeFileExt(fileName, ".wav"); FileExists(wav)) {
-        return wav;
-    }
-    return fileName;
 }
 
 // Why a data file was refused, with its path.
@@ -59,9 +45,12 @@ bool Globals::CreateDataSet(int kind) {
 }
 
 void Globals::OpenSource(const std::string& fileName, int kind) {
-    CreateDataSet(kind);
     const std::string name = DataFileFor(fileName);
-    BddFileName = name.empty() ? std::string() : ChangeFileExt(name, ".bdd");
+    const std::string description = name.empty() ? std::string() : ChangeFileExt(name, ".bdd");
+    // Refused before anything changes: the recording shown stays as it is.
+    RefuseUnreadableDescription(description);
+    CreateDataSet(kind);
+    BddFileName = description;
     if (!BddFileName.empty()) {
         ReadDescriptionFile();
         if (m_dataSet) {
@@ -102,6 +91,12 @@ bool Globals::ReplaceSource(const std::string& fileName, int kind, std::string& 
     // read-only one writable, at the word of whoever asked.
     trial->SetReadOnly(true);
     if (!name.empty()) {
+        try {
+            RefuseUnreadableDescription(ChangeFileExt(name, ".bdd"));
+        } catch (const DescriptionRefused& refused) {
+            reason = refused.what();
+            return false;
+        }
         trial->ReadIniFile(ChangeFileExt(name, ".bdd"));
     }
     trial->SetFileName(name);

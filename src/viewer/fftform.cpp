@@ -34,6 +34,8 @@ namespace korvane {
 namespace {
 
 constexpr int kProgressTimerMs = 500;
+// Channels "Graph Enable" has a bit for.
+constexpr int kSwitchableChannels = 64;
 // Channels shown without scrolling: three columns of three.
 constexpr int kChecksWithoutScrolling = 9;
 constexpr int kCheckRows = 3;
@@ -326,7 +328,9 @@ bool TFFTForm::ChangedSinceInStep(const QWidget* control) const {
 void TFFTForm::FillChannelChecks() {
     const Globals& settings = Globals::Instance();
     const DataSet* data = settings.GetDataSet();
-    const int channels = data != nullptr ? data->GetChannels() : 0;
+    // "Graph Enable" switches the first 64 channels; those beyond are always drawn, and a
+    // check for each of them (there may be millions) would switch nothing.
+    const int channels = data != nullptr ? std::min(data->GetChannels(), kSwitchableChannels) : 0;
     const bool loading = m_loading;
     m_loading = true;
     m_graphCheckList->clear();

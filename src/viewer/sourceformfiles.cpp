@@ -16,6 +16,7 @@
 #include "settings/pathtext.h"
 #include "settings/sourceselection.h"
 #include "viewer/documentlauncher.h"
+#include "viewer/filenametext.h"
 #include "viewer/sourceform.h"
 #include "viewer/widgets/commitedit.h"
 
@@ -73,7 +74,7 @@ void TSourceForm::FileSaveAsActionExecute() {
 
 void TSourceForm::SaveDataFileAs(const QString& chosen) {
     Guarded([this, &chosen] {
-        const std::string target = ChangeFileExt(chosen.toStdString(), ".bin");
+        const std::string target = ChangeFileExt(FileNameFromQt(chosen), ".bin");
         const std::string targetDescription = ChangeFileExt(target, ".bdd");
         // The description is replaced as well, and it may stand alone: it can describe a
         // WAV file or a data file of another extension under the same name.
@@ -82,10 +83,9 @@ void TSourceForm::SaveDataFileAs(const QString& chosen) {
                              MessageButtons::OkNo) != MessageResult::Ok) {
             return;
         }
-        const std::string source = m_dataFile->currentText().toStdString();
+        const std::string source = FileNameFromQt(m_dataFile->currentText());
         if (const QString failure = CopyDataFile(source, target); !failure.isEmpty()) {
-            ShowError(QString::fromStdString("Can't copy " + source + " to " + target + ":\n") +
-                      failure);
+            ShowError(FileNameToQt("Can't copy " + source + " to " + target + ":\n") + failure);
             return;
         }
 
@@ -94,10 +94,10 @@ void TSourceForm::SaveDataFileAs(const QString& chosen) {
             std::vector<std::string> lines = SplitLines(description);
             NameDataFileInDescription(lines, target);
             if (!WriteFileAtomically(targetDescription, JoinLines(lines))) {
-                ShowError(QString::fromStdString("Can't write " + targetDescription));
+                ShowError(FileNameToQt("Can't write " + targetDescription));
                 return;
             }
-            SelectDataFile(QString::fromStdString(target));
+            SelectDataFile(FileNameToQt(target));
             return;
         }
         // No description beside the data file: the layout on screen is what describes the
@@ -113,14 +113,14 @@ void TSourceForm::SaveDataFileAs(const QString& chosen) {
 
 void TSourceForm::BrowseSeeAlsoButtonClick() {
     Guarded([this] {
-        const std::string description = DescriptionNameFor().toStdString();
+        const std::string description = FileNameFromQt(DescriptionNameFor());
         QString start;
         if (!m_seeAlsoFile->text().isEmpty()) {
             start = FolderOf(QString::fromStdString(
                 SeeAlsoFullPath(description, m_seeAlsoFile->text().toStdString())));
         }
         if (start.isEmpty()) {
-            start = FolderOf(QString::fromStdString(description));
+            start = FolderOf(FileNameToQt(description));
         }
         const QString chosen =
             QFileDialog::getOpenFileName(this, "See Also File Selection", start, "All Files (*)");
@@ -132,13 +132,13 @@ void TSourceForm::BrowseSeeAlsoButtonClick() {
 
 void TSourceForm::SetSeeAlsoFile(const QString& chosen) {
     m_seeAlsoFile->setText(QString::fromStdString(
-        SeeAlsoRelativePath(DescriptionNameFor().toStdString(), chosen.toStdString())));
+        SeeAlsoRelativePath(FileNameFromQt(DescriptionNameFor()), chosen.toStdString())));
 }
 
 void TSourceForm::OpenSeeAlsoButtonClick() {
     Guarded([this] {
         m_launchRetried = false;
-        const std::string description = DescriptionNameFor().toStdString();
+        const std::string description = FileNameFromQt(DescriptionNameFor());
         const std::string seeAlso = m_seeAlsoFile->text().toStdString();
         if (!seeAlso.empty()) {
             OpenWithLauncher(QString::fromStdString(SeeAlsoFullPath(description, seeAlso)));
@@ -152,7 +152,7 @@ void TSourceForm::OpenSeeAlsoButtonClick() {
         if (!FileExists(notes)) {
             std::ofstream create(notes, std::ios::app);
         }
-        OpenWithLauncher(QString::fromStdString(notes));
+        OpenWithLauncher(FileNameToQt(notes));
     });
 }
 

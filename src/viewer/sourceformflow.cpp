@@ -21,8 +21,10 @@
 #include "settings/editvalue.h"
 #include "settings/globals.h"
 #include "settings/iniio.h"
+#include "settings/opencheck.h"
 #include "settings/pathtext.h"
 #include "settings/sourceselection.h"
+#include "viewer/filenametext.h"
 #include "viewer/sourceform.h"
 #include "viewer/widgets/commitedit.h"
 
@@ -98,8 +100,8 @@ void TSourceForm::FillControls() {
     // the data file beside it, and two descriptions naming each other's files would
     // otherwise adopt one another without end.
     if (dataSet != nullptr && !m_adopting &&
-        !Globals::SameDataFile(m_dataFile->currentText().toStdString(), dataSet->GetFileName())) {
-        SelectDataFile(ToQt(dataSet->GetFileName()));
+        !Globals::SameDataFile(FileNameFromQt(m_dataFile->currentText()), dataSet->GetFileName())) {
+        SelectDataFile(FileNameToQt(dataSet->GetFileName()));
     }
 
     m_boardType->setCurrentIndex(globals.BoardType);
@@ -148,13 +150,13 @@ void TSourceForm::ApplyControls() {
     CopyRecentFilesBack();
 
     DataSet* dataSet = globals.GetDataSet();
-    const std::string dataFile = m_dataFile->currentText().toStdString();
+    const std::string dataFile = FileNameFromQt(m_dataFile->currentText());
     if (dataSet != nullptr && !Globals::SameDataFile(dataFile, dataSet->GetFileName())) {
         dataSet->SetFileName(dataFile);
     }
     // The description is written beside the data file on screen, never into the one of
     // the file that was current before (which would then describe the new file instead).
-    if (const std::string description = DescriptionNameFor().toStdString();
+    if (const std::string description = FileNameFromQt(DescriptionNameFor());
         !description.empty() && description != globals.BddFileName) {
         globals.BddFileName = description;
     }
@@ -232,7 +234,7 @@ QString TSourceForm::ActivateDataSet() {
     try {
         dataSet->SetEnabled(true);
     } catch (const CordaleException& error) {
-        return ToQt(error.Path() + ": " + error.what());
+        return FileNameToQt(error.Path() + ": " + error.what());
     }
     return {};
 }
@@ -268,7 +270,7 @@ bool TSourceForm::OpenDataSource() {
 }
 
 void TSourceForm::SelectDataFile(const QString& name) {
-    const std::string file = name.toStdString();
+    const std::string file = FileNameFromQt(name);
     if (LowerAscii(file).find(".wav") != std::string::npos) {
         // A WAV file carries its own layout in its header: its description is written
         // from that header first, and adopted below.
@@ -282,7 +284,7 @@ void TSourceForm::SelectDataFile(const QString& name) {
 bool TSourceForm::PutFirstInRecentFiles(const std::string& file) {
     std::vector<std::string> files;
     for (int i = 0; i < m_dataFile->count(); ++i) {
-        files.push_back(m_dataFile->itemText(i).toStdString());
+        files.push_back(FileNameFromQt(m_dataFile->itemText(i)));
     }
     if (!PromoteRecentFile(files, file)) {
         return false;
@@ -290,7 +292,7 @@ bool TSourceForm::PutFirstInRecentFiles(const std::string& file) {
     const QSignalBlocker blocker(m_dataFile);
     m_dataFile->clear();
     for (const std::string& entry : files) {
-        m_dataFile->addItem(ToQt(entry));
+        m_dataFile->addItem(FileNameToQt(entry));
     }
     m_dataFile->setCurrentIndex(0);
     return true;
@@ -301,11 +303,20 @@ QString TSourceForm::DescriptionNameFor() const {
     if (m_sourceListBox->currentRow() > Globals::kSourceKinds - 1 || dataFile.isEmpty()) {
         return {};
     }
-    return ToQt(ChangeFileExt(dataFile.toStdString(), ".bdd"));
+    return FileNameToQt(ChangeFileExt(FileNameFromQt(dataFile), ".bdd"));
 }
 
 void TSourceForm::AdoptDescription() {
-    const std::string description = DescriptionNameFor().toStdString();
+    const std::string description = FileNameFromQt(DescriptionNameFor());
+    // A description that cannot be read is said, and not adopted: its fields would be the
+    // defaults, which View would then write over it.
+    try {
+        RefuseUnreadableDescription(description);
+    } catch (const DescriptionRefused& refused) {
+        SetFormatColor(false);
+        ShowError(FileNameToQt(refused.what()));
+        return;
+    }
     if (description.empty() || !FileExists(description)) {
         SetFormatColor(false);
         return;
@@ -333,8 +344,14 @@ void TSourceForm::FileViewActionExecute() {
             dataSet->SetReadOnly(m_readOnlyCheckBox->isChecked());
         }
         try {
-            globals.OpenSource(m_dataFile->currentText().toStdString(),
+            globals.OpenSource(FileNameFromQt(m_dataFile->currentText()),
                                m_sourceListBox->currentRow());
+        } catch (const DescriptionRefused& refused) {
+            // Nothing was changed: the values on screen are not applied over a description
+            // that could not be read.
+            Ui().Beep();
+            ShowError(FileNameToQt(refused.what()));
+            return;
         } catch (const CordaleException&) {
             // Reported by OpenDataSource below, after the values on screen are applied.
         }
@@ -354,7 +371,11 @@ void TSourceForm::FileCancelActionExecute() {
             dataSet->SetReadOnly(m_readOnlyCheckBox->isChecked());
         }
         try {
-            globals.OpenSource(m_savedFileName.toStdString(), m_savedSource);
+            globals.OpenSource(FileNameFromQt(m_savedFileName), m_savedSource);
+        } catch (const DescriptionRefused& refused) {
+            Ui().Beep();
+            ShowError(FileNameToQt(refused.what()));
+            return;
         } catch (const CordaleException&) {
             // Reported by OpenDataSource below.
         }
@@ -397,7 +418,7 @@ void TSourceForm::CopyRecentFilesBack() {
     globals.NumHistory = count;
     globals.History.clear();
     for (int i = 0; i < count; ++i) {
-        globals.History.push_back(m_dataFile->itemText(i).toStdString());
+        globals.History.push_back(FileNameFromQt(m_dataFile->itemText(i)));
     }
 }
 
@@ -405,7 +426,7 @@ void TSourceForm::FillRecentFiles() {
     const QSignalBlocker blocker(m_dataFile);
     m_dataFile->clear();
     for (const std::string& file : Globals::Instance().History) {
-        m_dataFile->addItem(ToQt(file));
+        m_dataFile->addItem(FileNameToQt(file));
     }
     m_dataFile->setCurrentIndex(m_dataFile->count() > 0 ? 0 : -1);
 }
@@ -421,7 +442,7 @@ void TSourceForm::SetWindowCaptions() {
     Globals& globals = Globals::Instance();
     globals.Caption = Globals::CaptionFor(globals.BddFileName);
     setWindowTitle("Data Source - " +
-                   ToQt(ElideMiddle(globals.BddFileName, Globals::kCaptionPathCharacters)));
+                   FileNameToQt(ElideMiddle(globals.BddFileName, Globals::kCaptionPathCharacters)));
 }
 
 void TSourceForm::SetChannelsLabel(std::int64_t channels) {

@@ -22,7 +22,8 @@ std::string ValueUnits(const Globals& settings) {
 }
 
 bool TimeAxisInMilliseconds(const Globals& settings, double sampleRateKhz) {
-    return settings.EnableScaling && sampleRateKhz != 0;
+    // A rate of 0 or below is no rate (a description may hold any number).
+    return settings.EnableScaling && sampleRateKhz > 0;
 }
 
 std::string DefaultAnnotationText(double x, double y) {

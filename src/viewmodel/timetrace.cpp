@@ -236,6 +236,9 @@ void TracePass::Fill(const TraceJob& job) {
     // small start would otherwise read one frame past the window (zeros at the end of
     // the set, or the next window's first frame in the statistics).
     std::int64_t budget = std::max<std::int64_t>(TruncateToInt64(r.span), r.span > 0 ? 1 : 0);
+    // Nor beyond this channel's own end: the streams of a packet file need not be equally
+    // long, and what lies past a stream's end is no sample.
+    budget = std::min(budget, std::max<std::int64_t>(m_dataSet.SampleCount() - first, 0));
     double values[kBatch];
 
     if (m_pacer.AskNow(index)) {
@@ -375,7 +378,8 @@ int TimePlotRequest::AmplitudeSubsets() const {
 }
 
 double TimeExtent(std::int64_t sampleCount, bool scaling, double sampleRateKhz) {
-    if (scaling && sampleRateKhz != 0) {
+    // A rate of 0 or below (or none at all) is no rate: the axis counts samples.
+    if (scaling && sampleRateKhz > 0) {
         return static_cast<double>(sampleCount) / sampleRateKhz;
     }
     return EffectiveSampleCount(sampleCount);

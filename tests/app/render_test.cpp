@@ -91,14 +91,57 @@ private slots:
         QVERIFY(test::TempFolder::Read(pdf).rfind("%PDF", 0) == 0);
     }
 
+    // A name that is not UTF-8 is drawn as any other; a description asking for two
+    // billion harmonics draws the ones the spectrum has, within bounded time and memory.
+    void drawsWhatItIsGivenWithinBounds() {
+        test::TempFolder folder;
+        test::RecordingSpec layout;
+        layout.channels = 1;
+        layout.frames = 4096;
+        layout.value = [](int frame, int) {
+            return static_cast<int>(1000 * std::sin(frame * 0.3));
+        };
+        layout.extraData = "[Graph]\nHarmonics=2147483647\nFFT Average=2147483647\n";
+        const std::string bin = test::WriteRecording(folder, layout,
+                                                     "r\xe9"
+                                                     "c");
+        const std::string png = folder.File("spectrum.png");
+        test::ProcessLimits limits;
+        limits.cpuSeconds = 60;
+        limits.addressSpaceBytes = rlim_t{4} << 30;
+        const auto result = test::RunProcessLimited(
+            KORVANE_PROGRAM, {"--render", "frequency", "--out", png, bin}, limits);
+        QVERIFY2(result.exitCode == 0, result.err.c_str());
+        QVERIFY(QImage(QString::fromStdString(png)).width() > 0);
+    }
+
     void refusesWhatItCannotDo() {
         test::TempFolder folder;
         const auto missing = test::RunProcess(
             KORVANE_PROGRAM,
             {"--render", "time", "--out", folder.File("x.png"), folder.File("none.bin")});
         QCOMPARE(missing.exitCode, 1);
-        QVERIFY(missing.err.find("korvane: cannot open") != std::string::npos);
+        QVERIFY(missing.err.find("korvane: Can't open data source! " + folder.File("none.bin") +
+                                 ": No such file") != std::string::npos);
         QVERIFY(!QFile::exists(QString::fromStdString(folder.File("x.png"))));
+
+        // A description is never drawn as the samples of its missing data file, and a
+        // layout the data cannot hold is refused.
+        folder.Write("r.bdd", "[Data]\nSignificant Bits=12\n");
+        folder.Write("wide.bin", std::string(1000, '\1'));
+        folder.Write("wide.bdd", "[Data]\nNumber of Channels=2147483647\n");
+        const std::pair<std::string, const char*> refused[] = {
+            {folder.File("r.bin"), "No such file or directory"},
+            {folder.File("r.bdd"), "No such file or directory"},
+            {folder.File("wide.bin"), "Number of Channels=2147483647"},
+        };
+        for (const auto& [path, reason] : refused) {
+            const auto result = test::RunProcess(
+                KORVANE_PROGRAM, {"--render", "time", "--out", folder.File("x.png"), path});
+            QCOMPARE(result.exitCode, 1);
+            QVERIFY2(result.err.find(reason) != std::string::npos, result.err.c_str());
+            QVERIFY(!QFile::exists(QString::fromStdString(folder.File("x.png"))));
+        }
 
         struct Case {
             QStringList arguments;

@@ -95,7 +95,7 @@ TEST_F(GlobalsTest, ClearUserStoreForgetsFilesButKeepsLooks) {
     EXPECT_EQ(third.BddFileName, "./Korvane.bdd");
     EXPECT_EQ(third.NumHistory, 0);
     // Only the file opened at this start is in the list.
-    EXPECT_EQ(third.History, std::vector<std::string>{"./Korvane.bdd"});
+    EXPECT_EQ(third.History, std::vector<std::string>{"./Korvane.bin"});
     EXPECT_TRUE(third.Details);
     EXPECT_FALSE(third.Properties);
     EXPECT_EQ(third.FormTop, 50);

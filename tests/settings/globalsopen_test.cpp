@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include "datasource/dataset.h"
+
 #include "globalsfixture.h"
 #include "settings/annotationinfo.h"
+#include "settings/opencheck.h"
+#include "settings/pathtext.h"
 
 namespace korvane {
 namespace {
@@ -67,6 +71,88 @@ TEST_F(GlobalsTest, OpenSourceFallsBackToWavThenToTheNameItself) {
     // A file that is not there: the description is still read, the open fails loudly.
     EXPECT_ANY_THROW(g.OpenSource(FilePath("gone.bin"), 0));
     EXPECT_FALSE(g.GetDataSet()->GetEnabled());
+}
+
+// The data file is never the description itself: a description whose data file is
+// missing, a folder or a broken link names the ".bin", so the open fails with the reason.
+TEST_F(GlobalsTest, TheDescriptionIsNeverTheData) {
+    Folder().Write("r.bdd", "[Data]\nSignificant Bits=12\n");
+    EXPECT_EQ(DataFileFor(FilePath("r.bdd")), FilePath("r.bin"));
+    EXPECT_EQ(DataFileFor(FilePath("r.BDD")), FilePath("r.bin"));
+    EXPECT_EQ(DataFileFor(FilePath("r")), FilePath("r"));
+    EXPECT_EQ(DataFileFor(""), "");
+    std::filesystem::create_directory(FilePath("r.bin"));
+    EXPECT_EQ(DataFileFor(FilePath("r.bdd")), FilePath("r.bin"));
+
+    Globals& g = StartDetached();
+    try {
+        g.OpenSource(FilePath("r.bdd"), 0);
+        ADD_FAILURE() << "opened";
+    } catch (const CordaleException& refused) {
+        EXPECT_EQ(OpenFailureText(refused),
+                  "Can't open data source! " + FilePath("r.bin") + ": Is a directory");
+    }
+    EXPECT_FALSE(g.GetDataSet()->GetEnabled());
+}
+
+// A description that exists and cannot be read is refused before anything changes: the
+// recording shown stays open, and nothing of it is read as defaults.
+TEST_F(GlobalsTest, AnUnreadableDescriptionIsRefusedBeforeAnythingChanges) {
+    Folder().Write("good.bin", Samples({1, 2, 3}));
+    Folder().Write("bad.bin", Samples({4, 5}));
+    std::filesystem::create_directory(FilePath("bad.bdd"));
+    std::filesystem::create_symlink(FilePath("loop.bdd"), FilePath("loop.bdd"));
+    Folder().Write("loop.bin", Samples({6}));
+
+    Globals& g = StartDetached();
+    g.OpenSource(FilePath("good.bin"), 0);
+    const DataSet* shown = g.GetDataSet();
+    for (const auto& [name, reason] :
+         {std::pair{"bad.bin", "Is a directory"},
+          std::pair{"loop.bin", "Too many levels of symbolic links"}}) {
+        SCOPED_TRACE(name);
+        try {
+            g.OpenSource(FilePath(name), 0);
+            ADD_FAILURE() << "opened";
+        } catch (const DescriptionRefused& refused) {
+            const std::string description = ChangeFileExt(FilePath(name), ".bdd");
+            EXPECT_EQ(std::string(refused.what()),
+                      "cannot read description " + description + ": " + reason);
+            EXPECT_EQ(OpenFailureText(refused), refused.what());
+        }
+        EXPECT_EQ(g.GetDataSet(), shown);
+        EXPECT_TRUE(shown->GetEnabled());
+        EXPECT_EQ(g.BddFileName, FilePath("good.bdd"));
+    }
+    // A missing description is no error: the defaults.
+    Folder().Write("plain.bin", Samples({7, 8}));
+    EXPECT_NO_THROW(g.OpenSource(FilePath("plain.bin"), 0));
+    EXPECT_EQ(g.GetDataSet()->SampleCount(), 2);
+}
+
+// At start the reason is kept for the window (and the render) to show.
+TEST_F(GlobalsTest, TheReasonTheStartCouldNotOpenIsKept) {
+    Folder().Write("run.bdd", "[Data]\nData Type=12\n");
+    Folder().Write("run.bin", Samples({1}));
+    StartupOptions options;
+    options.UseUserStore = false;
+    options.WriteDescriptionAtExit = false;
+    options.Arguments = {FilePath("run.bin")};
+    Globals& g = Start(options);
+    EXPECT_EQ(g.StartupOpenError, "Can't open data source! " + FilePath("run.bin") +
+                                      ": Data Type=12 is not a data type (0 integer, 1 IEEE "
+                                      "float, 2 TI float, 3 A-law, 4 mu-law)");
+    EXPECT_FALSE(g.GetDataSet()->GetEnabled());
+
+    Folder().Write("run.bdd", "[Data]\nData Type=1\n");
+    Folder().Write("run.bin", std::string(8, '\0'));
+    EXPECT_EQ(Start(options).StartupOpenError, "");
+
+    // A first start, with nothing asked for and no description, only asks for a source.
+    options.Arguments.clear();
+    Globals& first = Start(options);
+    EXPECT_FALSE(first.GetDataSet()->GetEnabled());
+    EXPECT_EQ(first.StartupOpenError, "");
 }
 
 TEST_F(GlobalsTest, ApplyScalingFollowsSpanAndSwitch) {

@@ -588,6 +588,29 @@ private slots:
         QVERIFY(!globals.GetDataSet()->GetEnabled());
     }
 
+    // A description that exists and cannot be read is said, is not adopted (its fields
+    // would be defaults), and View over it changes nothing.
+    void aDescriptionThatCannotBeReadIsSaid() {
+        Globals& globals = Start(WriteData("run.bin", 10));
+        const std::string locked = WriteData("locked.bin", 10);
+        std::filesystem::create_directory(FilePath("locked.bdd"));
+        TSourceForm form;
+        form.show();
+        Control<QLineEdit>(form, "Channels")->setText("3");
+        form.SelectDataFile(Q(locked));
+        const QString reason = Q("cannot read description " + FilePath("locked.bdd") +
+                                 ": Is a directory");
+        QCOMPARE(m_ui.Texts(), QStringList{reason});
+        QVERIFY(FormatGroupIsWhite(form));
+        QCOMPARE(Q(globals.BddFileName), Q(FilePath("run.bdd")));
+
+        form.FileViewActionExecute();
+        QCOMPARE(m_ui.Texts(), (QStringList{reason, reason}));
+        QVERIFY(form.isVisible());
+        QVERIFY(std::filesystem::is_directory(FilePath("locked.bdd")));
+        QCOMPARE(Q(globals.GetDataSet()->GetFileName()), Q(FilePath("run.bin")));
+    }
+
     void cancelReopensTheSourceShownAtFirst() {
         Globals& globals = Start(WriteData("run.bin", 10));
         const std::string other = WriteData("other.bin", 20);
