@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "datasource/cordaleexception.h"
+#include "datasource/recordinglayout.h"
 #include "ini/inifile.h"
 
 namespace korvane {
@@ -189,18 +190,7 @@ void DataSet::SetSize(std::int64_t size) {
 }
 
 void DataSet::Init() {
-    switch (m_type) {
-        case DataType::Int:
-            m_elementBytes = m_bits <= 8 ? 1 : (m_bits <= 16 ? 2 : 4);
-            break;
-        case DataType::Float:
-        case DataType::TiFloat:
-            m_elementBytes = 4;
-            break;
-        default:
-            m_elementBytes = 1;
-            break;
-    }
+    m_elementBytes = ElementBytesOf(m_type, m_bits);
     m_sampleBytes = m_elementBytes * ElementsPerSample();
     m_shift = 32 - m_bits;
     m_mask = 0xFFFFFFFFu >> ((32 - m_bits) % 32);

@@ -118,6 +118,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {
+    return ReadWholeFile(path, contents, INT64_MAX);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents, std::int64_t maxBytes) {
     // Without O_NONBLOCK opening a FIFO would wait for a writer; it and every other file
     // that is not regular (a device such as /dev/zero never ends) are refused.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -131,10 +135,21 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
         errno = error;
         return false;
     }
+    if (info.st_size > maxBytes) {
+        close(fd);
+        errno = EFBIG;
+        return false;
+    }
     contents.clear();
     char buffer[65536];
     bool ok = true;
     for (;;) {
+        // The file may grow while it is read; what it claims at the start is the bound.
+        if (static_cast<std::int64_t>(contents.size()) > maxBytes) {
+            ok = false;
+            errno = EFBIG;
+            break;
+        }
         const ssize_t got = read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
@@ -150,6 +165,21 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
     }
     close(fd);
     return ok;
+}
+
+bool MayWriteFile(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    const std::string target = ResolveTarget(path);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : target.substr(0, slash);
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
 }
 
 }  // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file replacement that never leaves a half-written file behind.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents);
 // Reads a whole regular file. False when it cannot be opened or read, or is no regular
 // file (a folder, a pipe, a device).
 bool ReadWholeFile(const std::string& path, std::string& contents);
+// The same for a file that must not be larger than maxBytes: a larger one is refused
+// unread, with errno EFBIG.
+bool ReadWholeFile(const std::string& path, std::string& contents, std::int64_t maxBytes);
+
+// Whether WriteFileAtomically may put a file at path: its folder takes new files, and a
+// file already there is one this process may write.
+bool MayWriteFile(const std::string& path);
 
 }  // namespace korvane
