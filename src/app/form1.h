@@ -387,6 +387,8 @@ private:
     std::vector<ChartRange> m_shownY;  // the amplitude chart's Y ranges after the last plot
     TimePlotData m_plotData;
     double m_timeExtent = 1;
+    // The recording's own notes (SigMF annotations) in the window last plotted.
+    std::vector<TimeMark> m_noteMarks;
     SampleStatistics m_statistics;
     // Measure clicks: the previous click on each chart and whether the next is a second.
     double m_measureX = 0;

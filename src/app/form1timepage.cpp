@@ -22,12 +22,17 @@
 #include "viewer/timepage.h"
 #include "viewer/widgets/commitedit.h"
 #include "viewmodel/measuretext.h"
+#include "viewmodel/recordingnotes.h"
 #include "viewmodel/statsstrip.h"
 #include "viewmodel/timechartlayout.h"
 
 namespace korvane {
 
 namespace {
+
+// A window can hold any number of a recording's notes; more captions than this on one
+// chart are no longer readable, and each costs a chart item.
+constexpr std::size_t kMaxNoteMarks = 200;
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -148,6 +153,8 @@ void TForm1::PlotTimeViews() {
         m_plotting = false;
     }
 
+    m_noteMarks = RecordingNoteMarks(settings.RecordingNotes, request, kMaxNoteMarks);
+
     graph->SetXData(m_plotData.x);
     graph->SetYData(m_plotData.y);
     graph->SetManualMinX(m_plotData.windowStartX);
@@ -219,6 +226,11 @@ void TForm1::TransferTimeAnnotations() {
     for (const AnnotationInfo& entry : m_annotations[kBreakAndSeamMarks]) {
         graph->SetVertLineAnnotation(
             index++, {entry.X, entry.Type, static_cast<ChartColor>(entry.Color), Text(entry.Text)});
+    }
+    for (const TimeMark& note : m_noteMarks) {
+        graph->SetVertLineAnnotation(
+            index++,
+            {note.x, PESGraph::kLineDot, static_cast<ChartColor>(note.color), Text(note.text)});
     }
     index = 0;
     for (const AnnotationInfo& entry : m_annotations[kConstellationMarks]) {

@@ -87,7 +87,8 @@ int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSou
         return DataError("Can't open data source! " + dataSet->GetFileName());
     }
     opened.dataSet = dataSet;
-    opened.source = kind;
+    // A recording described from its own header or metadata is read as a disk file.
+    opened.source = settings.Source;
     opened.dataPath = dataSet->GetFileName();
     opened.descriptionPath = settings.BddFileName;
     return kExitOk;

@@ -9,6 +9,7 @@
 
 #include "cli/clicommon.h"
 #include "datasource/dataset.h"
+#include "settings/globals.h"
 
 namespace korvane::cli {
 
@@ -52,6 +53,19 @@ int RunInfo(const InfoOptions& options) {
     info["element_bytes"] = data.GetElementBytes();
     info["event_size"] = data.GetEventSize();
     info["samples"] = data.SampleCount();
+    // What a SigMF recording's annotations mark; other recordings have none.
+    nlohmann::ordered_json annotations = nlohmann::ordered_json::array();
+    for (const SigmfAnnotation& note : Globals::Instance().RecordingNotes) {
+        nlohmann::ordered_json entry;
+        entry["sample_start"] = note.sampleStart;
+        if (note.sampleCount) {
+            entry["sample_count"] = *note.sampleCount;
+        }
+        entry["label"] = note.label;
+        entry["comment"] = note.comment;
+        annotations.push_back(std::move(entry));
+    }
+    info["annotations"] = std::move(annotations);
     // Paths need not be UTF-8 on Linux; replace what is not rather than fail.
     const std::string text = info.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     std::printf("%s\n", text.c_str());

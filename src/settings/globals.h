@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "settings/graphparms.h"
+#include "sigmf/sigmfmetadata.h"
 
 namespace korvane {
 
@@ -42,7 +43,8 @@ struct StartupOptions {
     std::string ProgramPath;
     // False: the user store is never read, written or cleared (the CLI, tests).
     bool UseUserStore = true;
-    // False: releasing the settings leaves the description file as it is.
+    // False: releasing the settings leaves the description file as it is, and opening a
+    // SigMF recording writes no description beside it either (the CLI, the render).
     bool WriteDescriptionAtExit = true;
     // False: construction stops after the command line; no description is read and no
     // data set is opened until OpenSource is called.
@@ -75,14 +77,15 @@ public:
     // flag of the one it replaces. True when a data set exists afterwards; a kind this
     // build cannot read leaves none.
     bool CreateDataSet(int kind);
-    // Selects fileName's data file (the ".bin" beside it if there is one, else the ".wav",
-    // else fileName itself, never the description) and its description (the same name
-    // with ".bdd"), reads the description, fills an empty channel selection, caps the span
-    // and applies scaling, which opens the data set. May throw CordaleException when the
-    // file or its layout is refused, and DescriptionRefused (before anything changed)
-    // when the description exists but cannot be read. The description is then in step
-    // with what was read, except for a kind that differs from the one it names (a kind
-    // chosen by the person is theirs to keep).
+    // Selects fileName's data file (DataFileFor: the ".bin" beside it if there is one, else
+    // the ".wav", else the SigMF data, else fileName itself, never the description) and its
+    // description (the same name with ".bdd"), reads the description (or describes the
+    // recording from its own layout, DescribeFromOwnLayout), fills an empty channel
+    // selection, caps the span and applies scaling, which opens the data set. May throw
+    // CordaleException when the file or its layout is refused, and DescriptionRefused
+    // (before anything changed) when the description exists but cannot be read. The
+    // description is then in step with what was read, except for a kind that differs
+    // from the one it names (a kind chosen by the person is theirs to keep).
     void OpenSource(const std::string& fileName, int kind);
     // OpenSource for a request from elsewhere (a remote plot): the file must first open
     // as a data set of kind. When it cannot, nothing changes (the source, its settings and
@@ -102,6 +105,21 @@ public:
     // False, after telling the person "Invalid dataset!  Dataset is empty.", when there is
     // no data set or it holds no samples.
     bool CheckDataSetNotEmpty();
+
+    // ---- Recordings that describe themselves (a WAV header, SigMF metadata) ----
+
+    // Run once the description beside dataFile is read (or found missing): a WAV file
+    // without a description, or a SigMF recording whose metadata changed after its
+    // description was written, is described from its own header or metadata, as a disk
+    // file; true when it was. A SigMF description is written beside the data when this
+    // process writes descriptions and may write that file; otherwise, and for WAV files,
+    // it lives in memory and is written only as any other is, when the person changed
+    // something or asks. A recording that states a layout the program cannot honour is
+    // refused: the data set is left closed without a file, and CordaleException says why.
+    bool DescribeFromOwnLayout(const std::string& dataFile);
+    // What a SigMF recording's annotations mark, shown as notes on the Time page; empty
+    // for every other recording.
+    std::vector<SigmfAnnotation> RecordingNotes;
 
     // ---- The description file and the user store ----
 

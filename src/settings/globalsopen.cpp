@@ -5,11 +5,13 @@
 #include "datasource/cordaleexception.h"
 #include "datasource/dataset.h"
 #include "datasource/datasetfactory.h"
+#include "datasource/recordinglayout.h"
 #include "platform/userinterface.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
 #include "settings/iniio.h"
 #include "settings/opencheck.h"
+#include "settings/owndescription.h"
 #include "settings/pathtext.h"
 
 namespace korvane {
@@ -50,6 +52,7 @@ void Globals::OpenSource(const std::string& fileName, int kind) {
     // Refused before anything changes: the recording shown stays as it is.
     RefuseUnreadableDescription(description);
     CreateDataSet(kind);
+    RecordingNotes.clear();
     BddFileName = description;
     if (!BddFileName.empty()) {
         ReadDescriptionFile();
@@ -57,6 +60,9 @@ void Globals::OpenSource(const std::string& fileName, int kind) {
             m_dataSet->SetFileName(name);
         }
         AddToHistory(name);
+        if (DescribeFromOwnLayout(name)) {
+            kind = static_cast<int>(SourceKind::DiskFile);
+        }
     }
     if (GraphEnable == 0 && m_dataSet) {
         const std::int32_t channels = m_dataSet->GetChannels();
@@ -80,6 +86,23 @@ void Globals::OpenSource(const std::string& fileName, int kind) {
 bool Globals::ReplaceSource(const std::string& fileName, int kind, std::string& reason) {
     reason.clear();
     const std::string name = DataFileFor(fileName);
+    const std::string description = name.empty() ? std::string() : ChangeFileExt(name, ".bdd");
+    try {
+        RefuseUnreadableDescription(description);
+    } catch (const DescriptionRefused& refused) {
+        reason = refused.what();
+        return false;
+    }
+    // A recording that describes itself is tried as its header or metadata says; one that
+    // says what cannot be read is refused before anything changes.
+    std::optional<OwnDescription> own;
+    if (!name.empty() && TakesOwnLayout(name, description)) {
+        own = DescribeOwnLayout(name, reason);
+        if (!own) {
+            return false;
+        }
+        kind = static_cast<int>(SourceKind::DiskFile);
+    }
     // A data set of its own tries the file first, with the layout its description gives,
     // so that nothing of the source shown is given up for a file that cannot be read.
     std::unique_ptr<DataSet> trial = CreateDataSetOfKind(kind, Size);
@@ -90,14 +113,10 @@ bool Globals::ReplaceSource(const std::string& fileName, int kind, std::string& 
     // Shown, not edited: a writable data set would create a missing file, or make a
     // read-only one writable, at the word of whoever asked.
     trial->SetReadOnly(true);
-    if (!name.empty()) {
-        try {
-            RefuseUnreadableDescription(ChangeFileExt(name, ".bdd"));
-        } catch (const DescriptionRefused& refused) {
-            reason = refused.what();
-            return false;
-        }
-        trial->ReadIniFile(ChangeFileExt(name, ".bdd"));
+    if (own) {
+        ApplyLayout(own->layout, *trial);
+    } else if (!name.empty()) {
+        trial->ReadIniFile(description);
     }
     trial->SetFileName(name);
     try {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "settings/pathtext.h"
+#include "sigmf/sigmfrecording.h"
 
 namespace korvane {
 
@@ -15,11 +16,14 @@ std::string DataFileFor(const std::string& path) {
     if (path.empty()) {
         return {};
     }
-    if (const std::string bin = ChangeFileExt(path, ".bin"); FileExists(bin)) {
-        return bin;
+    // A SigMF recording is named by any of its files; its data is what is read.
+    if (IsSigmfName(path)) {
+        return SigmfDataFileFor(path);
     }
-    if (const std::string wav = ChangeFileExt(path, ".wav"); FileExists(wav)) {
-        return wav;
+    for (const char* extension : {".bin", ".wav", ".sigmf-data", ".sigmf"}) {
+        if (std::string candidate = ChangeFileExt(path, extension); FileExists(candidate)) {
+            return candidate;
+        }
     }
     if (EqualIgnoringCase(ChangeFileExt(path, ".bdd"), path)) {
         return ChangeFileExt(path, ".bin");

@@ -17,10 +17,11 @@ public:
         : CordaleException(message, path, error) {}
 };
 
-// The data file a path names: the path with ".bin" when that exists, else with ".wav",
-// else the path itself, but never the description: a description whose data file is
-// missing (or a folder, or a broken link) names the ".bin", so that the open fails with
-// the reason instead of reading the description's text as samples. Empty for empty.
+// The data file a path names: a SigMF metadata file names its data file; otherwise the
+// path with ".bin" when that exists, else with ".wav", else with ".sigmf-data", else with
+// ".sigmf" (an archive), else the path itself, but never the description: a description whose data
+// file is missing (or a folder, or a broken link) names the ".bin", so that the open fails with the
+// reason instead of reading the description's text as samples. Empty for empty.
 std::string DataFileFor(const std::string& path);
 
 // Raises DescriptionRefused ("cannot read description PATH: reason") when a description

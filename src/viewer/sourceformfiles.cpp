@@ -27,7 +27,8 @@ namespace {
 // The file dialogs' filters. Names on this system are case-sensitive, so each pattern is
 // given in both cases.
 const char* const kDataFileFilter =
-    "Binary Data Files (*.bin *.BIN);;Wave Files (*.wav *.WAV);;All Files (*)";
+    "Binary Data Files (*.bin *.BIN);;Wave Files (*.wav *.WAV);;"
+    "SigMF Recordings (*.sigmf-meta *.sigmf-data *.sigmf);;All Files (*)";
 const char* const kSaveFileFilter = "Binary Data Files (*.bin *.BIN);;All Files (*)";
 
 QString FolderOf(const QString& path) {

@@ -22,8 +22,10 @@
 #include "settings/globals.h"
 #include "settings/iniio.h"
 #include "settings/opencheck.h"
+#include "settings/owndescription.h"
 #include "settings/pathtext.h"
 #include "settings/sourceselection.h"
+#include "sigmf/sigmfrecording.h"
 #include "viewer/filenametext.h"
 #include "viewer/sourceform.h"
 #include "viewer/widgets/commitedit.h"
@@ -270,11 +272,15 @@ bool TSourceForm::OpenDataSource() {
 }
 
 void TSourceForm::SelectDataFile(const QString& name) {
-    const std::string file = FileNameFromQt(name);
+    std::string file = FileNameFromQt(name);
     if (LowerAscii(file).find(".wav") != std::string::npos) {
         // A WAV file carries its own layout in its header: its description is written
         // from that header first, and adopted below.
         ImportWaveFile(file);
+    }
+    // A SigMF recording is chosen by any of its files; the data file is what is read.
+    if (IsSigmfName(file)) {
+        file = SigmfDataFileFor(file);
     }
     if (PutFirstInRecentFiles(file)) {
         AdoptDescription();
@@ -317,7 +323,11 @@ void TSourceForm::AdoptDescription() {
         ShowError(FileNameToQt(refused.what()));
         return;
     }
-    if (description.empty() || !FileExists(description)) {
+    const std::string dataFile = FileNameFromQt(m_dataFile->currentText());
+    // A recording that states its own layout is described from it when no description
+    // beside it says otherwise.
+    const bool ownLayout = !description.empty() && OwnLayoutKindOf(dataFile) != OwnLayoutKind::None;
+    if (description.empty() || (!FileExists(description) && !ownLayout)) {
         SetFormatColor(false);
         return;
     }
@@ -326,6 +336,17 @@ void TSourceForm::AdoptDescription() {
     Globals& globals = Globals::Instance();
     globals.BddFileName = description;
     globals.ReadDescriptionFile();
+    if (ownLayout) {
+        try {
+            globals.DescribeFromOwnLayout(dataFile);
+        } catch (const CordaleException& refused) {
+            // As for a file without a description: the layout must be entered by hand,
+            // the fields keep their values, and the status area says why.
+            SetFormatColor(false);
+            m_statusArea->showMessage(FileNameToQt(refused.what()));
+            return;
+        }
+    }
     m_adopting = true;
     try {
         FillControls();

@@ -6,7 +6,9 @@
 
 #include <filesystem>
 
+#include "platform/atomicfile.h"
 #include "remote/kvkorvane.h"
+#include "settings/pathtext.h"
 #include "viewer/sourceform.h"
 #include "wav/wavdescription.h"
 
@@ -58,10 +60,16 @@ void TSourceForm::RetireDescriptionWriter() {
 
 void TSourceForm::ImportWaveFile(const std::string& file) {
     const WavDescription wave = DescribeWaveFile(file);
-    if (!wave.opened) {
-        // Only a file that reads as a WAV file gets a description: a recording whose name
-        // merely contains ".wav" keeps the one it has.
-        m_statusArea->showMessage(QString::fromStdString(file + ": " + wave.errorText));
+    std::string reason;
+    if (!WaveLayout(wave, reason)) {
+        // Only a file that reads as a WAV file, in values a description can state, gets a
+        // description: a recording whose name merely contains ".wav" keeps the one it has.
+        m_statusArea->showMessage(QString::fromStdString(file + ": " + reason));
+        return;
+    }
+    if (!MayWriteFile(ChangeFileExt(file, ".bdd"))) {
+        // A folder the person may not write: the header describes the file in memory
+        // when its description is adopted.
         return;
     }
     // A fresh component for every file: nothing of an earlier file's description (its
@@ -76,6 +84,7 @@ void TSourceForm::ImportWaveFile(const std::string& file) {
     korvane.SetSampleRate(static_cast<float>(wave.sampleRateKHz));
     korvane.SetSignificantBits(wave.significantBits);
     korvane.SetHeaderBytes(static_cast<int32_t>(wave.headerBytes));
+    korvane.SetTrailerBytes(static_cast<int32_t>(wave.trailerBytes));
     korvane.SetDataType(static_cast<KvDataType>(static_cast<int>(wave.dataType)));
     korvane.SetPolarity(static_cast<KvPolarity>(static_cast<int>(wave.polarity)));
     korvane.Save();

@@ -18,6 +18,9 @@
 #include "platform/tcpclient.h"
 #include "remote/kvmailslot.h"
 #include "remote/remotecontrol.h"
+#include "sigmf/sigmfdatatype.h"
+#include "support/sigmffiles.h"
+#include "support/wavefile.h"
 #include "viewer/chart/pesgraph.h"
 #include "viewer/fftform.h"
 #include "viewer/serverpage.h"
@@ -229,6 +232,52 @@ private slots:
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(test::TempFolder::Read(description),
                  std::string("[System]\nSource=2\n[Data]\nNumber of Channels=1\nData Span=300\n"));
+    }
+
+    // A host plots recordings that describe themselves, whatever kind was shown before: a
+    // WAV file reads as its header says and gets no description; a SigMF recording shows
+    // its annotations as notes and keeps a description beside it.
+    void aPlotOfARecordingThatDescribesItselfReadsItsOwnLayout() {
+        TForm1& form = Open([](Globals& settings) { settings.Source = 2; });
+        const std::string wav = m_folder->Write(
+            "tone.wav", test::WaveBytes(1, 2, 8000, 16, std::string(4 * 300, '\x01')));
+        QCOMPARE(Exchange(Port(), "PLOT\n" + wav + "\n"), kAck);
+        QTRY_VERIFY(form.windowTitle().endsWith("tone.bdd"));
+        QCOMPARE(form.StatusPanelText(1), QString("Samples: 300"));
+        QCOMPARE(form.Graph()->Subsets(), 2);
+        QCOMPARE(Globals::Instance().Source, std::uint8_t{0});
+
+        std::string reason;
+        const SigmfFormat format = *ParseSigmfDatatype("ri16_le", reason);
+        std::vector<double> values(1000, 5);
+        const std::string data = test::WritePair(
+            *m_folder, "take",
+            test::Metadata("ri16_le", "\"core:sample_rate\": 1000", "{\"core:sample_start\": 0}",
+                           R"({"core:sample_start": 250, "core:label": "click",
+                               "core:comment": "door"})"),
+            test::EncodeValues(format, values));
+        QCOMPARE(Exchange(Port(), "PLOT\n" + m_folder->File("take.sigmf-meta") + "\n"), kAck);
+        QTRY_VERIFY(form.windowTitle().endsWith("take.bdd"));
+        QCOMPARE(form.StatusPanelText(1), QString("Samples: 1000"));
+        QTRY_VERIFY(!form.Graph()->VertLineAnnotations().empty());
+        const VertLineAnnotation& note = form.Graph()->VertLineAnnotations().back();
+        QCOMPARE(note.text, QString("click: door"));
+        QCOMPARE(note.x, 250.0);  // milliseconds at 1 kHz
+        QVERIFY(QFile::exists(QString::fromStdString(m_folder->File("take.bdd"))));
+
+        // One that states what cannot be read leaves the recording shown as it is.
+        test::WritePair(*m_folder, "wide", test::Metadata("rf64_le"), std::string(16, '\0'));
+        QCOMPARE(Exchange(Port(), "PLOT\n" + m_folder->File("wide.sigmf-data") + "\n"), kAck);
+        QTRY_VERIFY(Log().last().contains("64-bit IEEE values"));
+        QVERIFY(Log().last().startsWith("    Can't open data source! " +
+                                        QString::fromStdString(m_folder->File("wide.sigmf-meta"))));
+        QVERIFY(form.windowTitle().endsWith("take.bdd"));
+        QCOMPARE(form.StatusPanelText(1), QString("Samples: 1000"));
+        QVERIFY(m_user.messages.empty());
+
+        m_form.reset();
+        Globals::Release();
+        QVERIFY(!QFile::exists(QString::fromStdString(m_folder->File("tone.bdd"))));
     }
 
     void anUnknownCommandIsLoggedAndCountedButNotAnswered() {

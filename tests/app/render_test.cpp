@@ -6,6 +6,8 @@
 #include "app/render.h"
 #include "formfixture.h"
 #include "support/process.h"
+#include "support/sigmffiles.h"
+#include "support/wavefile.h"
 
 using namespace korvane;
 
@@ -113,6 +115,39 @@ private slots:
             KORVANE_PROGRAM, {"--render", "frequency", "--out", png, bin}, limits);
         QVERIFY2(result.exitCode == 0, result.err.c_str());
         QVERIFY(QImage(QString::fromStdString(png)).width() > 0);
+    }
+
+    // Recordings that describe themselves render as they say, and nothing is written
+    // beside them; one that states what cannot be read is refused with the reason.
+    void rendersAWaveFileAndASigmfRecordingWithoutADescription() {
+        test::TempFolder folder;
+        std::string samples;
+        for (int i = 0; i < 2000; ++i) {
+            const auto value = static_cast<std::int16_t>(8000 * std::sin(i * 0.05));
+            samples += static_cast<char>(value & 0xFF);
+            samples += static_cast<char>((value >> 8) & 0xFF);
+        }
+        const std::string wav = folder.Write("tone.wav", test::WaveBytes(1, 1, 8000, 16, samples));
+        test::WritePair(folder, "take", test::Metadata("ri16_le", "\"core:sample_rate\": 8000"),
+                        samples);
+        for (const std::string& path : {wav, folder.File("take.sigmf-meta")}) {
+            const std::string png = folder.File("page.png");
+            const auto result =
+                test::RunProcess(KORVANE_PROGRAM, {"--render", "time", "--out", png, path});
+            QVERIFY2(result.exitCode == 0, result.err.c_str());
+            QCOMPARE(QImage(QString::fromStdString(png)).size(), QSize(1200, 700));
+            QFile::remove(QString::fromStdString(png));
+        }
+        QVERIFY(!QFile::exists(QString::fromStdString(folder.File("tone.bdd"))));
+        QVERIFY(!QFile::exists(QString::fromStdString(folder.File("take.bdd"))));
+
+        test::WritePair(folder, "wide", test::Metadata("rf64_le"), std::string(16, '\0'));
+        const auto refused = test::RunProcess(
+            KORVANE_PROGRAM,
+            {"--render", "time", "--out", folder.File("x.png"), folder.File("wide.sigmf-data")});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.find("64-bit IEEE values") != std::string::npos, refused.err.c_str());
+        QVERIFY(!QFile::exists(QString::fromStdString(folder.File("x.png"))));
     }
 
     void refusesWhatItCannotDo() {

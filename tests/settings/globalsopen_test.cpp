@@ -57,6 +57,8 @@ TEST_F(GlobalsTest, OpenSourcePrefersTheBinBesideAndPreparesTheView) {
 
 TEST_F(GlobalsTest, OpenSourceFallsBackToWavThenToTheNameItself) {
     Folder().Write("tone.wav", "RIFF");
+    // Described by hand: a WAV file without a description is described by its header.
+    Folder().Write("tone.bdd", "[Data]\n");
     Globals& g = StartDetached();
     g.OpenSource(FilePath("tone"), 0);
     EXPECT_EQ(g.GetDataSet()->GetFileName(), FilePath("tone.wav"));

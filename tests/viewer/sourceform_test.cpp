@@ -1,6 +1,7 @@
 #include "viewer/sourceform.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEnterEvent>
 #include <QGroupBox>
@@ -24,6 +25,9 @@
 #include "settings/globals.h"
 #include "settings/pathtext.h"
 #include "settings/storeenvironment.h"
+#include "sigmf/sigmfdatatype.h"
+#include "support/sigmffiles.h"
+#include "support/wavefile.h"
 #include "viewer/documentlauncher.h"
 #include "viewer/widgets/commitedit.h"
 
@@ -113,30 +117,7 @@ bool FormatGroupIsButtonFace(const TSourceForm& form) {
            form.palette().color(QPalette::Button);
 }
 
-// A canonical WAV file: the 16-byte "fmt " chunk and the "data" chunk, 44 header bytes.
-std::string WaveBytes(std::uint16_t format, std::uint16_t channels, std::uint32_t rate,
-                      std::uint16_t bits, const std::string& data) {
-    std::string bytes;
-    const auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes.push_back(static_cast<char>(value >> (8 * i)));
-        }
-    };
-    const std::uint16_t block = static_cast<std::uint16_t>(channels * ((bits + 7) / 8));
-    bytes += "RIFF";
-    put(static_cast<std::uint32_t>(36 + data.size()), 4);
-    bytes += "WAVEfmt ";
-    put(16, 4);
-    put(format, 2);
-    put(channels, 2);
-    put(rate, 4);
-    put(rate * block, 4);
-    put(block, 2);
-    put(bits, 2);
-    bytes += "data";
-    put(static_cast<std::uint32_t>(data.size()), 4);
-    return bytes + data;
-}
+using test::WaveBytes;
 
 }  // namespace
 
@@ -162,12 +143,13 @@ private:
     }
     static std::string Read(const std::string& path) { return test::TempFolder::Read(path); }
 
-    // The settings as the program starts them with file on its command line.
-    Globals& Start(const std::string& file) {
+    // The settings as the program starts them with file on its command line; descriptions
+    // are written only when they are asked for.
+    Globals& Start(const std::string& file, bool writeDescriptions = false) {
         Globals::Release();
         StartupOptions options;
         options.Arguments = {file};
-        options.WriteDescriptionAtExit = false;
+        options.WriteDescriptionAtExit = writeDescriptions;
         Globals::SetStartupOptions(options);
         return Globals::Instance();
     }
@@ -355,6 +337,44 @@ private slots:
         QVERIFY(Control<QStatusBar>(form, "StatusArea")
                     ->currentMessage()
                     .startsWith(Q(notWave + ": Couldn't")));
+    }
+
+    // Chosen by its metadata file, a SigMF recording shows the layout its metadata states
+    // and gets a description beside it; one stating what cannot be read asks for the
+    // layout by hand and says why.
+    void aSigmfRecordingIsDescribedFromItsMetadata() {
+        Globals& globals = Start(WriteData("run.bin", 100), true);
+        std::string reason;
+        const SigmfFormat format = *ParseSigmfDatatype("ci16_le", reason);
+        const std::string data = test::WritePair(
+            m_store->Folder(), "take",
+            test::Metadata("ci16_le", "\"core:sample_rate\": 48000, \"core:num_channels\": 2",
+                           R"({"core:sample_start": 0, "core:header_bytes": 8})"),
+            std::string(8, 'H') + test::EncodeValues(format, {1, 2, 3, 4, 5, 6, 7, 8}));
+        test::WritePair(m_store->Folder(), "wide", test::Metadata("rf64_le"),
+                        std::string(16, '\0'));
+        {
+            TSourceForm form;
+            form.show();
+            form.SelectDataFile(Q(FilePath("take.sigmf-meta")));
+            QCOMPARE(Control<QComboBox>(form, "DataFile")->currentText(), Q(data));
+            QVERIFY(FormatGroupIsButtonFace(form));
+            QCOMPARE(Text(form, "Channels"), QString("2"));
+            QCOMPARE(Text(form, "SampleRate"), QString("48"));
+            QCOMPARE(Text(form, "Header"), QString("8"));
+            QVERIFY(Control<QCheckBox>(form, "ComplexCheckBox")->isChecked());
+            QVERIFY(std::filesystem::exists(FilePath("take.bdd")));
+
+            form.FileViewActionExecute();
+            QCOMPARE(form.result(), int(QDialog::Accepted));
+            QCOMPARE(globals.GetDataSet()->SampleCount(), std::int64_t{2});
+        }
+        TSourceForm form;
+        form.show();
+        form.SelectDataFile(Q(FilePath("wide.sigmf-meta")));
+        QVERIFY(FormatGroupIsWhite(form));
+        QVERIFY(Control<QStatusBar>(form, "StatusArea")->currentMessage().contains("64-bit IEEE"));
+        QVERIFY(!std::filesystem::exists(FilePath("wide.bdd")));
     }
 
     void descriptionsNamingEachOtherAreAdoptedOnce() {
