@@ -10,6 +10,7 @@
 #include "cli/clicommon.h"
 #include "cli/datacommands.h"
 #include "cli/remoteclicommands.h"
+#include "cli/sigmfcommands.h"
 #include "settings/globals.h"
 
 int main(int argc, char* argv[]) {
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     AddDataCommands(app, context);
     AddRemoteCommands(app, context);
     AddAnalysisCommands(app, context);
+    AddSigmfCommands(app, context);
 
     if (argc > 1 && argv[1][0] != '-') {
         try {

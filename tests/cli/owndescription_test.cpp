@@ -1,5 +1,5 @@
 // korvane-cli on recordings that describe themselves: WAV files and SigMF recordings
-// opened without a description.
+// opened without a description, and the SigMF export.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -168,6 +168,70 @@ TEST_F(CliSigmf, RefusesWhatItCannotReadNamingTheReason) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+// Exported, then opened: the same samples and the same annotations, through any command.
+TEST_F(CliSigmf, ExportsADescribedRecordingThatOpensAsTheSame) {
+    // Two channels of 16-bit samples after a 6-byte header, with a 2-byte trailer.
+    std::string bytes = "HEADER";
+    for (const int v : {1, -1, 300, -300, 7, 8}) {
+        bytes += static_cast<char>(v & 0xFF);
+        bytes += static_cast<char>((v >> 8) & 0xFF);
+    }
+    const std::string bin = m_folder.Write("run.bin", bytes + "TT");
+    m_folder.Write("run.bdd",
+                   "[Data]\nHeader Bytes=6\nTrailer Bytes=2\nNumber of Channels=2\n"
+                   "Sample Rate=250\n[Comments]\nCommentLines=1\nCommentLine0=bench 3\n");
+    const ProcessResult exported = Cli({"sigmf-export", bin});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(nlohmann::json::parse(exported.out),
+              (nlohmann::json{{"metadata", m_folder.File("run.sigmf-meta")},
+                              {"data", m_folder.File("run.sigmf-data")}}));
+    const auto metadata = nlohmann::json::parse(TempFolder::Read(m_folder.File("run.sigmf-meta")));
+    EXPECT_EQ(metadata["global"]["core:datatype"], "ri16_le");
+    EXPECT_EQ(metadata["global"]["core:sample_rate"], 250000.0);
+    EXPECT_EQ(metadata["global"]["core:description"], "bench 3");
+    for (const char* channel : {"0", "1"}) {
+        const ProcessResult original = Cli({"dump", bin, "--channel", channel});
+        const ProcessResult reopened =
+            Cli({"dump", m_folder.File("run.sigmf-data"), "--channel", channel});
+        EXPECT_EQ(reopened.exitCode, 0) << reopened.err;
+        EXPECT_EQ(reopened.out, original.out);
+        EXPECT_EQ(original.out, std::string(channel) == "0" ? "1\n300\n7\n" : "-1\n-300\n8\n");
+    }
+
+    // Again: the files are there, so only --force replaces them.
+    const ProcessResult again = Cli({"sigmf-export", bin});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("is already there; --force replaces it"), std::string::npos)
+        << again.err;
+    EXPECT_EQ(Cli({"sigmf-export", bin, "--force", "--link"}).exitCode, 0);
+
+    // A SigMF recording exported under another name keeps its annotations.
+    const std::string data =
+        WriteRecording("rec", "ru16_be", "\"ext:site\": \"roof\"",
+                       R"({"core:sample_start": 1, "core:label": "b", "ext:score": 3})", {1, 2, 3});
+    const std::string copy = m_folder.File("copies/rec2");
+    std::filesystem::create_directory(m_folder.File("copies"));
+    ASSERT_EQ(Cli({"sigmf-export", data, "--out", copy}).exitCode, 0);
+    EXPECT_EQ(Info(copy + ".sigmf-data")["annotations"], Info(data)["annotations"]);
+    EXPECT_EQ(Cli({"dump", copy + ".sigmf-data"}).out, "1\n2\n3\n");
+    const auto kept = nlohmann::json::parse(TempFolder::Read(copy + ".sigmf-meta"));
+    EXPECT_EQ(kept["global"]["ext:site"], "roof");
+    EXPECT_EQ(kept["annotations"][0]["ext:score"], 3);
+}
+
+TEST_F(CliSigmf, RefusesToExportALayoutSigmfCannotState) {
+    const std::string bin = m_folder.Write("framed.bin", std::string(12, '\0'));
+    m_folder.Write("framed.bdd", "[Data]\nEvent Header=4\n");
+    const ProcessResult r = Cli({"sigmf-export", bin});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("every event has 4 header and 0 trailer bytes, which SigMF cannot state"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("interleave conversion"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("framed.sigmf-meta")));
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("framed.sigmf-data")));
 }
 
 }  // namespace
