@@ -13,13 +13,8 @@ OwnLayoutKind OwnLayoutKindOf(std::string_view dataFile) {
     if (IsSigmfName(dataFile)) {
         return OwnLayoutKind::Sigmf;
     }
-    const std::string lower = LowerAscii(dataFile);
-    const std::size_t slash = lower.rfind('/');
-    const std::string_view name = slash == std::string::npos
-                                      ? std::string_view(lower)
-                                      : std::string_view(lower).substr(slash + 1);
-    return name.size() > 4 && name.substr(name.size() - 4) == ".wav" ? OwnLayoutKind::Wave
-                                                                     : OwnLayoutKind::None;
+    return LowerAscii(ExtractFileExt(dataFile)) == ".wav" ? OwnLayoutKind::Wave
+                                                          : OwnLayoutKind::None;
 }
 
 bool TakesOwnLayout(const std::string& dataFile, const std::string& descriptionFile) {

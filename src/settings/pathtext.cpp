@@ -52,6 +52,11 @@ std::string RemoveFileExt(std::string_view path) {
     return std::string(path.substr(0, ExtensionStart(path)));
 }
 
+std::string ExtractFileExt(std::string_view path) {
+    const std::size_t start = ExtensionStart(path);
+    return start == std::string_view::npos ? std::string() : std::string(path.substr(start));
+}
+
 bool HasFolderPart(std::string_view path) {
     return path.find('/') != std::string_view::npos;
 }

@@ -14,6 +14,9 @@ namespace korvane {
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 // The path without the extension of its last component.
 std::string RemoveFileExt(std::string_view path);
+// The extension of the last component, with its dot ("run.BIN" gives ".BIN"); empty when
+// there is none.
+std::string ExtractFileExt(std::string_view path);
 // True when the path names a folder as well as a file ("./a.bdd", "/data/a.bin").
 bool HasFolderPart(std::string_view path);
 // The folder part of the path, with its trailing slash; empty when there is none.

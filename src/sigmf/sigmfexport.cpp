@@ -1,5 +1,6 @@
 #include "sigmf/sigmfexport.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>

@@ -20,13 +20,7 @@ constexpr std::string_view kArchiveExtension = ".sigmf";
 constexpr std::int64_t kMaxDescribedBytes = std::numeric_limits<std::int32_t>::max();
 
 std::string ExtensionOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash) ||
-        dot == (slash == std::string_view::npos ? 0 : slash + 1)) {
-        return {};
-    }
-    return LowerAscii(path.substr(dot));
+    return LowerAscii(ExtractFileExt(path));
 }
 
 // Where the samples lie in the file that is read.
