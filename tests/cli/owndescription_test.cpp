@@ -107,7 +107,7 @@ protected:
                                const std::string& globalExtra, const std::string& annotations,
                                const std::vector<double>& values) {
         std::string reason;
-        const SigmfFormat format = *ParseSigmfDatatype(datatype, reason);
+        const SigmfFormat format = ParseSigmfDatatype(datatype, reason).value();
         return test::WritePair(
             m_folder, name,
             test::Metadata(datatype, globalExtra, "{\"core:sample_start\": 0}", annotations),
@@ -149,7 +149,8 @@ TEST_F(CliSigmf, OpensAPairByEitherFileAndListsItsAnnotations) {
 }
 
 TEST_F(CliSigmf, RefusesWhatItCannotReadNamingTheReason) {
-    WriteRecording("wide", "rf64_le", "", "", {1, 2});
+    // No reader format exists for rf64, so its bytes are written by hand: two doubles.
+    test::WritePair(m_folder, "wide", test::Metadata("rf64_le"), std::string(16, '\0'));
     m_folder.Write("lost.sigmf-meta", test::Metadata("ri16_le"));
     m_folder.Write("bare.sigmf-data", std::string(4, '\0'));
     struct Case {
