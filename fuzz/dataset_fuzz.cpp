@@ -1,17 +1,64 @@
 // A random description (read from a random .bdd, then changed through the setters) over a
 // random image, read through the disk file data set: Seek, GetSample, GetElement and
-// SampleCount must stay within bounds and never write to the image.
+// SampleCount must stay within bounds and never write to the image, and a frame reader
+// must give exactly what GetSample gives.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "datasource/cordaleexception.h"
 #include "datasource/filedataset.h"
+#include "datasource/framereader.h"
 #include "memoryfile.h"
+
+namespace {
+
+// Reads frames [first, first + n) of channel through GetSample and through a reader, raw
+// or scaled, and aborts when a single bit differs.
+void CompareWithGetSample(korvane::DataSet& dataSet, korvane::FrameReader& reader,
+                          std::int32_t channel, bool raw, std::int64_t first, std::int64_t n) {
+    std::vector<double> bulk;
+    const korvane::ReadColumn column{channel, raw};
+    const korvane::ReadResult result =
+        reader.ReadFrames(first, n, {&column, 1}, [&](const korvane::FrameBlock& block) {
+            for (std::int64_t k = 0; k < block.Count(); ++k) {
+                bulk.push_back(block.I(0)[static_cast<std::size_t>(k)]);
+                if (!block.Q(0).empty()) {
+                    bulk.push_back(block.Q(0)[static_cast<std::size_t>(k)]);
+                }
+            }
+            return true;
+        });
+    if (result.status != korvane::JobStatus::Complete || result.frames != n) {
+        std::abort();
+    }
+    const bool scaling = dataSet.GetScalingEnabled();
+    dataSet.SetScalingEnabled(scaling && !raw);
+    dataSet.SetChannel(channel);
+    dataSet.Seek(first);
+    const bool unsignedValues = dataSet.GetPolarity() == korvane::PolarityType::Unsigned;
+    std::size_t at = 0;
+    for (std::int64_t k = 0; k < n; ++k) {
+        const korvane::ComplexSample sample = dataSet.GetSample();
+        for (int e = 0; e < dataSet.ElementsPerSample(); ++e) {
+            const double value = sample[e].GetDouble(unsignedValues);
+            if (at >= bulk.size() ||
+                std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(bulk[at++])) {
+                std::abort();
+            }
+        }
+    }
+    dataSet.SetScalingEnabled(scaling);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
@@ -90,6 +137,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         (void)dataSet.GetElement(index);
     }
+
+    const std::unique_ptr<korvane::FrameReader> reader = dataSet.MakeFrameReader();
+    if (reader->Frames() != count) {
+        std::abort();
+    }
+    const std::int64_t first = count == 0 || seeks.empty() ? 0 : seeks.front() % count;
+    const std::int64_t n = std::min<std::int64_t>(count - first, 300);
+    const std::int32_t channel = dataSet.GetChannel();
+    CompareWithGetSample(dataSet, *reader, channel, false, first, n);
+    CompareWithGetSample(dataSet, *reader, dataSet.GetChannels() - 1, true, first, n);
     dataSet.SetEnabled(false);
     return 0;
 }

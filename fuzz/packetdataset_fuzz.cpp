@@ -8,11 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datasource/dataset.h"
 #include "datasource/datasetfactory.h"
+#include "datasource/framereader.h"
 
 namespace {
 
@@ -67,6 +70,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t count = set->SampleCount();
     set->FillIncidentList(0, std::max<std::int64_t>(count - 1, 0));
     set->FillIncidentList(count / 3, count + jump);
+    const std::unique_ptr<korvane::FrameReader> reader = set->MakeFrameReader();
+    const std::vector<korvane::ReadColumn> columns = korvane::AllChannels(reader->Layout());
+    std::int64_t frames = 0;
+    reader->ReadFrames(jump % (count + 1), count, columns, [&](const korvane::FrameBlock& b) {
+        frames += b.Count();
+        return true;
+    });
+    if (frames > reader->Frames()) {
+        std::abort();
+    }
     set->SetEnabled(false);
     return 0;
 }

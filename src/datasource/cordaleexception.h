@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace korvane {
 
@@ -20,5 +21,10 @@ private:
     std::string m_path;
     int m_error;
 };
+
+// The exception for a file the system refused to open with error number error.
+inline CordaleException OpenRefused(const std::string& path, int error) {
+    return CordaleException(std::system_category().message(error), path, error);
+}
 
 }  // namespace korvane

@@ -177,6 +177,29 @@ ComplexSample DataSet::GetElement(std::int64_t index) {
     return GetSample();
 }
 
+FrameLayout DataSet::GetFrameLayout() const {
+    FrameLayout layout;
+    layout.header = m_header;
+    layout.eventSize = m_eventSize;
+    layout.eventHeader = m_eventHeader;
+    layout.channels = m_channels;
+    layout.channel = m_channel;
+    layout.devices = m_devices;
+    layout.complex = m_complex;
+    layout.elementBytes = m_elementBytes;
+    layout.sampleBytes = m_sampleBytes;
+    layout.type = m_type;
+    layout.bits = m_bits;
+    layout.mask = m_mask;
+    layout.shift = m_shift;
+    layout.polarity = m_polarity;
+    layout.bigEndian = m_bigEndian;
+    layout.offset = m_offset;
+    layout.scaleFactor = m_scaleFactor;
+    layout.scalingEnabled = m_scalingEnabled;
+    return layout;
+}
+
 void DataSet::CorrectEndian(std::uint8_t* bytes) const {
     if (!m_bigEndian) {
         return;

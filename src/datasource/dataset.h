@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "datasource/datasetincident.h"
+#include "datasource/framelayout.h"
 #include "datasource/sample.h"
 
 namespace korvane {
 
+class FrameReader;
 class IniFile;
 
 // What a refresh found when it looked at the image again.
@@ -91,6 +94,15 @@ public:
     // scaling on and a non-trivial Offset or ScaleFactor) scaled to an IEEE single.
     ComplexSample GetSample();
     ComplexSample GetElement(std::int64_t index);
+
+    // A reader of spans of this data set, for this thread or another: it gives exactly
+    // what GetSample gives, owns what it reads through and a copy of the format taken now,
+    // and each channel is bounded by its sample count now (none while the data set is
+    // closed). Make it on the thread that uses the data set; the data set may then change
+    // or go away while the reader works. Never null.
+    virtual std::unique_ptr<FrameReader> MakeFrameReader() = 0;
+    // The format as a reader sees it.
+    FrameLayout GetFrameLayout() const;
     // Reverses the first ElementBytes bytes when the data is big-endian.
     void CorrectEndian(std::uint8_t* bytes) const;
     void CorrectEndian(Sample& element) const { CorrectEndian(element.Bytes()); }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datasource/cordaleexception.h"
+#include "datasource/eventstreamreader.h"
+
 namespace korvane {
 
 namespace {
@@ -27,10 +30,9 @@ FileDataSet::~FileDataSet() {
 bool FileDataSet::ImageOpen() {
     m_size = 0;
     m_io.SetPath(m_fileName);
-    if (m_readOnly) {
-        m_io.OpenRead();
-    } else {
-        m_io.OpenReadWrite();
+    const bool opened = m_readOnly ? m_io.OpenRead() : m_io.OpenReadWrite();
+    if (!opened && m_io.LastError() != 0) {
+        throw OpenRefused(m_fileName, m_io.LastError());
     }
     if (!m_io.IsOpen()) {
         return false;
@@ -67,13 +69,24 @@ void FileDataSet::ImageSize(std::int64_t size) {
     }
 }
 
-// Reads the window at start; whatever lies beyond the end of the file reads as zeros.
-void FileDataSet::LoadWindow(std::int64_t start) {
-    std::size_t got = 0;
-    if (start >= 0 && m_io.Seek(static_cast<std::uint64_t>(start))) {
-        got = m_io.Read(m_window.get(), kWindowBytes);
+// Bytes of a window at start that lie before the start of the file: a position gone
+// negative leaves a window that still covers the file's first bytes.
+std::int64_t FileDataSet::BytesBeforeFile(std::int64_t start) {
+    if (start >= 0) {
+        return 0;
     }
-    std::memset(m_window.get() + got, 0, kWindowBytes - got);
+    return start <= -kWindowBytes ? kWindowBytes : -start;
+}
+
+// Reads the window at start; whatever lies before the start or beyond the end of the file
+// reads as zeros. A window starting just before the file still holds the file's first
+// bytes, so that reads from position 0 on that it covers see them.
+void FileDataSet::LoadWindow(std::int64_t start) {
+    std::memset(m_window.get(), 0, kWindowBytes);
+    const std::int64_t skip = BytesBeforeFile(start);
+    if (skip < kWindowBytes && m_io.Seek(static_cast<std::uint64_t>(start + skip))) {
+        m_io.Read(m_window.get() + skip, static_cast<std::size_t>(kWindowBytes - skip));
+    }
     m_windowStart = start;
 }
 
@@ -81,11 +94,13 @@ void FileDataSet::ImageFlush() {
     if (!m_dirty || m_readOnly) {
         return;
     }
-    if (m_windowStart >= 0 && m_size > m_windowStart &&
-        m_io.Seek(static_cast<std::uint64_t>(m_windowStart))) {
+    // Only the part of the window that lies in the file, from its first byte on.
+    const std::int64_t skip = BytesBeforeFile(m_windowStart);
+    const std::int64_t from = m_windowStart + skip;
+    if (skip < kWindowBytes && m_size > from && m_io.Seek(static_cast<std::uint64_t>(from))) {
         const auto count =
-            static_cast<std::size_t>(std::min<std::int64_t>(kWindowBytes, m_size - m_windowStart));
-        m_io.Write(m_window.get(), count);
+            static_cast<std::size_t>(std::min<std::int64_t>(kWindowBytes - skip, m_size - from));
+        m_io.Write(m_window.get() + skip, count);
     }
     m_dirty = false;
 }
@@ -141,6 +156,15 @@ ImageChange FileDataSet::ImageRefresh() {
     m_size = now;
     LoadWindow(m_windowStart);
     return resized ? ImageChange::Resized : ImageChange::None;
+}
+
+std::unique_ptr<FrameReader> FileDataSet::MakeFrameReader() {
+    if (!GetEnabled() || !m_io.IsOpen()) {
+        return std::make_unique<EventStreamReader>(GetFrameLayout(), 0, nullptr);
+    }
+    ImageFlush();
+    return std::make_unique<EventStreamReader>(GetFrameLayout(), SampleCount(),
+                                               FileImageBytes(m_io.ShareForReading()));
 }
 
 void FileDataSet::ImageSkip(std::int64_t count) {

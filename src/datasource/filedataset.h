@@ -34,11 +34,14 @@ public:
     // bytes another program wrote or cut are seen; a file replaced under the same name
     // asks for a reopen.
     ImageChange ImageRefresh() override;
+    // Writes a changed window back first, so that the reader sees what GetSample sees.
+    std::unique_ptr<FrameReader> MakeFrameReader() override;
 
     // The byte position of the next element.
     std::int64_t Position() const { return m_position; }
 
 private:
+    static std::int64_t BytesBeforeFile(std::int64_t start);
     void LoadWindow(std::int64_t start);
 
     DriveIo m_io;

@@ -65,30 +65,40 @@ void FilePacketDataSet::ReadPayload(const PacketEntry& entry, std::size_t count,
 
 bool FilePacketDataSet::ReadStreamWords(std::uint32_t key, std::int64_t first, std::size_t count,
                                         std::uint32_t* words) {
-    const PacketIndex& index = Index();
-    const auto found = index.streams.find(key);
-    if (found == index.streams.end()) {
-        return false;
+    return ReadFileStreamWords(Index(), HeaderBytes(), key, first, count, words,
+                               [this](std::int64_t offset, void* buffer, std::size_t bytes) {
+                                   return m_file.ReadAt(offset, buffer, bytes);
+                               });
+}
+
+namespace {
+
+// Payloads read as FilePacketDataSet::ReadPayload reads them, through a descriptor of the
+// reader's own.
+class FilePayloads final : public PacketPayloads {
+public:
+    FilePayloads(FileReadHandle file, std::int64_t headerBytes)
+        : m_file(std::move(file)), m_headerBytes(headerBytes) {}
+
+    void ReadPayload(const PacketEntry& entry, std::size_t count, std::uint8_t* bytes) override {
+        const std::size_t got =
+            m_file.ReadAt(static_cast<std::uint64_t>(entry.offset + m_headerBytes), bytes, count);
+        std::memset(bytes + got, 0, count - got);
     }
-    const PacketStream& stream = found->second;
-    std::int64_t word = first;
-    std::size_t done = 0;
-    while (done < count) {
-        const std::int64_t at = stream.Find(word);
-        if (at < 0) {
-            return false;
-        }
-        const PacketEntry& entry = stream.packets[static_cast<std::size_t>(at)];
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
-            static_cast<std::int64_t>(count - done), entry.EndSample() - word));
-        const std::int64_t offset = entry.offset + HeaderBytes() + 4 * (word - entry.firstSample);
-        if (m_file.ReadAt(offset, words + done, 4 * n) != 4 * n) {
-            return false;
-        }
-        done += n;
-        word += static_cast<std::int64_t>(n);
+
+private:
+    FileReadHandle m_file;
+    std::int64_t m_headerBytes;
+};
+
+}  // namespace
+
+std::unique_ptr<PacketPayloads> FilePacketDataSet::SharePayloads() {
+    FileReadHandle file = m_file.ShareForReading();
+    if (!file.IsValid()) {
+        return nullptr;
     }
-    return true;
+    return std::make_unique<FilePayloads>(std::move(file), HeaderBytes());
 }
 
 }  // namespace korvane

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "datasource/eventstreamreader.h"
+
 namespace korvane {
 
 namespace {
@@ -76,6 +78,14 @@ void MappedDataSet::ImageClose() {
     }
     m_lock.Close();
     m_position = 0;
+}
+
+std::unique_ptr<FrameReader> MappedDataSet::MakeFrameReader() {
+    if (!GetEnabled() || !m_mapping.IsOpen()) {
+        return std::make_unique<EventStreamReader>(GetFrameLayout(), 0, nullptr);
+    }
+    return std::make_unique<EventStreamReader>(GetFrameLayout(), SampleCount(),
+                                               MappedImageBytes(m_mapping.MapReadOnly(), m_size));
 }
 
 void MappedDataSet::ImageFlush() {

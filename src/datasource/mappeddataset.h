@@ -31,6 +31,8 @@ public:
     void ImageFetch(Sample& element) override;
     void ImageStore(Sample& element) override;
     void ImageSkip(std::int64_t count) override { m_position += count; }
+    // Reads through a read-only view of its own, up to the image size recorded at open.
+    std::unique_ptr<FrameReader> MakeFrameReader() override;
 
     // "Mapped" + the letters and digits of the full path, lower-cased, + "Mapped".
     static std::string MappingName(const std::string& path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "datasource/cordaleexception.h"
+
 namespace korvane {
 
 namespace {
@@ -20,7 +22,15 @@ constexpr std::size_t kDirectRead = kReadAhead / 4;
 bool PacketFile::Open(const std::string& path, bool readOnly) {
     Close();
     m_io.SetPath(path);
-    return readOnly ? m_io.OpenRead() : m_io.OpenReadWrite();
+    const bool opened = readOnly ? m_io.OpenRead() : m_io.OpenReadWrite();
+    if (!opened && m_io.LastError() != 0) {
+        throw OpenRefused(path, m_io.LastError());
+    }
+    return opened;
+}
+
+FileReadHandle PacketFile::ShareForReading() const {
+    return m_io.ShareForReading();
 }
 
 void PacketFile::Close() {

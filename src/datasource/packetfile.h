@@ -26,6 +26,8 @@ public:
     // read one after another read the file in large blocks, and where packets are larger
     // than the buffer only a page around each header is read.
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count);
+    // A descriptor of its own on the open file, for a reader on another thread.
+    FileReadHandle ShareForReading() const;
     // Looks at the file again: Replaced when its name now names another file, Resized
     // when its length changed (Size then gives the new one).
     ImageChange Refresh();

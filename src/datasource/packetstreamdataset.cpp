@@ -112,16 +112,35 @@ std::int64_t PacketStreamDataSet::StreamSamples(std::int64_t valueIndex) const {
     return m_index.Samples(m_deviceKeys[static_cast<std::size_t>(device)]);
 }
 
+std::int64_t PacketStreamDataSet::ChannelSamples(std::int64_t channel) const {
+    if (!m_complex) {
+        return StreamSamples(channel);
+    }
+    const std::int64_t i = 2 * channel;
+    return std::min(StreamSamples(i), StreamSamples(i + 1));
+}
+
 std::int64_t PacketStreamDataSet::ImageSampleCount() {
     if (!IsSourceOpen()) {
         return 0;
     }
     IndexData();
-    if (!m_complex) {
-        return StreamSamples(m_channel);
+    return ChannelSamples(m_channel);
+}
+
+std::unique_ptr<FrameReader> PacketStreamDataSet::MakeFrameReader() {
+    const FrameLayout layout = GetFrameLayout();
+    if (!GetEnabled() || !IsSourceOpen()) {
+        return std::make_unique<PacketFrameReader>(layout, std::vector<std::int64_t>{}, nullptr,
+                                                   nullptr);
     }
-    const std::int64_t i = 2 * static_cast<std::int64_t>(m_channel);
-    return std::min(StreamSamples(i), StreamSamples(i + 1));
+    std::shared_ptr<const PacketIndex> index = IndexSnapshot();
+    std::vector<std::int64_t> channelFrames(static_cast<std::size_t>(std::max(m_channels, 0)));
+    for (std::size_t c = 0; c < channelFrames.size(); ++c) {
+        channelFrames[c] = ChannelSamples(static_cast<std::int64_t>(c));
+    }
+    return std::make_unique<PacketFrameReader>(layout, std::move(channelFrames), std::move(index),
+                                               SharePayloads());
 }
 
 void PacketStreamDataSet::ImageClose() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datasource/dataset.h"
+#include "datasource/packetframereader.h"
 #include "datasource/packetindex.h"
 
 namespace korvane {
@@ -33,6 +34,9 @@ public:
     // The samples of the current channel's stream: for complex data, of both its
     // elements' streams, the shorter.
     std::int64_t ImageSampleCount() override;
+    // Reads through a copy of the index (sharing its entries) and a descriptor of its own
+    // on the open file; each channel is bounded by its own stream.
+    std::unique_ptr<FrameReader> MakeFrameReader() override;
 
     // Indexes what is not indexed yet: the whole data the first time, what was added
     // since when it grew; it starts afresh when the data shrank or the layout changed.
@@ -86,6 +90,9 @@ protected:
     virtual void ReadPayload(const PacketEntry& entry, std::size_t count, std::uint8_t* bytes) = 0;
     // An alert payload word as stored, in host order.
     virtual std::uint32_t AlertWord(std::uint32_t word) const { return word; }
+    // What reads payloads as ReadPayload does, on a reader's own thread and descriptor;
+    // null when the system refuses one.
+    virtual std::unique_ptr<PacketPayloads> SharePayloads() = 0;
 
     // The data changed size: the index is taken further (or made again) when next needed.
     void DataChanged() { m_indexCurrent = false; }
@@ -123,6 +130,8 @@ private:
     Sample Value(StreamReader& reader, std::int64_t offset, std::int64_t sample);
     void Load(StreamReader& reader, std::int64_t entry);
     std::int64_t StreamSamples(std::int64_t valueIndex) const;
+    // What ImageSampleCount gives with channel current.
+    std::int64_t ChannelSamples(std::int64_t channel) const;
     // The index changed: readers and the stream of each device are looked up afresh.
     void IndexChanged();
 

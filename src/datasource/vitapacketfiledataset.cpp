@@ -114,6 +114,56 @@ void VitaPacketFileDataSet::ReadPayload(const PacketEntry& entry, std::size_t co
     std::memcpy(bytes, m_words.data(), count);
 }
 
+namespace {
+
+// Payloads read as VitaPacketFileDataSet::ReadPayload reads them: words of the carrier's
+// stream, found through a copy of the carrier's index and read through a descriptor of
+// the reader's own.
+class VitaPayloads final : public PacketPayloads {
+public:
+    VitaPayloads(std::shared_ptr<const PacketIndex> carrierIndex, std::uint32_t carrierKey,
+                 std::int64_t headerBytes, FileReadHandle file)
+        : m_index(std::move(carrierIndex)),
+          m_key(carrierKey),
+          m_headerBytes(headerBytes),
+          m_file(std::move(file)) {}
+
+    void ReadPayload(const PacketEntry& entry, std::size_t count, std::uint8_t* bytes) override {
+        m_words.assign((count + 3) / 4, 0);
+        const bool read = ReadFileStreamWords(
+            *m_index, m_headerBytes, m_key, entry.offset + VitaPacketFileDataSet::kHeaderWords,
+            m_words.size(), m_words.data(),
+            [this](std::int64_t offset, void* buffer, std::size_t n) {
+                return offset < 0 ? 0
+                                  : m_file.ReadAt(static_cast<std::uint64_t>(offset), buffer, n);
+            });
+        if (!read) {
+            m_words.assign(m_words.size(), 0);
+        }
+        std::memcpy(bytes, m_words.data(), count);
+    }
+
+private:
+    std::shared_ptr<const PacketIndex> m_index;
+    std::uint32_t m_key;
+    std::int64_t m_headerBytes;
+    FileReadHandle m_file;
+    std::vector<std::uint32_t> m_words;
+};
+
+}  // namespace
+
+std::unique_ptr<PacketPayloads> VitaPacketFileDataSet::SharePayloads() {
+    IndexData();
+    FileReadHandle file = m_carrier.ShareFile();
+    if (!m_carrierKey || !file.IsValid()) {
+        return nullptr;
+    }
+    return std::make_unique<VitaPayloads>(m_carrier.IndexSnapshot(), *m_carrierKey,
+                                          4 * static_cast<std::int64_t>(m_carrier.HeaderWords()),
+                                          std::move(file));
+}
+
 void VitaPacketFileDataSet::FillIncidentList(std::int64_t start, std::int64_t end) {
     m_incidents.clear();
     std::int64_t first = 0;

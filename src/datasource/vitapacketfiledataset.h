@@ -5,6 +5,7 @@
 // indexes the VITA packets in them by stream identifier and reads their payloads.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,6 +45,8 @@ protected:
     bool ReadPacketHeader(std::int64_t position, std::int64_t dataSize,
                           PacketHeader& header) override;
     void ReadPayload(const PacketEntry& entry, std::size_t count, std::uint8_t* bytes) override;
+    // Reads the carrier's words through a copy of its index and a descriptor of its own.
+    std::unique_ptr<PacketPayloads> SharePayloads() override;
 
 private:
     // Words of the carrier's stream as stored, from word first.

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <system_error>
-
-#include "datasource/cordaleexception.h"
 
 namespace korvane {
 
@@ -24,6 +21,8 @@ public:
     dev_t device = 0;
     ino_t inode = 0;
 
+    int lastError = 0;
+
     void Remember(const struct stat& info) {
         size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
         device = info.st_dev;
@@ -35,19 +34,16 @@ namespace {
 
 constexpr std::uint64_t kMaxOffset = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 
-[[noreturn]] void Refuse(const std::string& path, int error) {
-    throw CordaleException(std::system_category().message(error), path, error);
-}
-
 // Opens without blocking (a FIFO would otherwise wait for a writer) and refuses what
 // cannot be read by offset: folders, FIFOs and sockets. Returns the descriptor and the
-// file's status, or raises.
-int OpenPositional(const std::string& path, int flags, struct stat& info) {
+// file's status, or -1 with error set.
+int OpenPositional(const std::string& path, int flags, struct stat& info, int& error) {
     const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-        Refuse(path, errno);
+        error = errno;
+        return -1;
     }
-    int error = 0;
+    error = 0;
     if (fstat(fd, &info) != 0) {
         error = errno;
     } else if (S_ISDIR(info.st_mode)) {
@@ -59,7 +55,7 @@ int OpenPositional(const std::string& path, int flags, struct stat& info) {
     }
     if (error != 0) {
         close(fd);
-        Refuse(path, error);
+        return -1;
     }
     // Channels are read front to back; let the kernel read ahead generously.
     posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -84,10 +80,14 @@ const std::string& DriveIo::GetPath() const {
 
 bool DriveIo::OpenRead() {
     if (IsOpen()) {
+        m_impl->lastError = 0;
         return false;
     }
     struct stat info {};
-    m_impl->handle = OpenPositional(m_impl->path, O_RDONLY, info);
+    m_impl->handle = OpenPositional(m_impl->path, O_RDONLY, info, m_impl->lastError);
+    if (m_impl->handle < 0) {
+        return false;
+    }
     m_impl->Remember(info);
     m_impl->position = 0;
     m_impl->writable = false;
@@ -96,6 +96,7 @@ bool DriveIo::OpenRead() {
 
 bool DriveIo::OpenReadWrite() {
     if (IsOpen()) {
+        m_impl->lastError = 0;
         return false;
     }
     struct stat existing {};
@@ -105,7 +106,10 @@ bool DriveIo::OpenReadWrite() {
         chmod(m_impl->path.c_str(), (existing.st_mode & 07777) | S_IWUSR);
     }
     struct stat info {};
-    m_impl->handle = OpenPositional(m_impl->path, O_RDWR | O_CREAT, info);
+    m_impl->handle = OpenPositional(m_impl->path, O_RDWR | O_CREAT, info, m_impl->lastError);
+    if (m_impl->handle < 0) {
+        return false;
+    }
     m_impl->Remember(info);
     m_impl->position = m_impl->size;
     m_impl->writable = true;
@@ -122,6 +126,14 @@ bool DriveIo::Close() {
     m_impl->size = 0;
     m_impl->writable = false;
     return ok;
+}
+
+int DriveIo::LastError() const {
+    return m_impl->lastError;
+}
+
+FileReadHandle DriveIo::ShareForReading() const {
+    return FileReadHandle::Duplicate(m_impl->handle);
 }
 
 bool DriveIo::IsOpen() const {

@@ -1,13 +1,15 @@
 #pragma once
 // Plain file access for the data set readers: open for reading or for reading and
 // writing, positioned reads and writes with 64-bit offsets, and the file's length.
-// Failures to open raise CordaleException with the system's text; everything else
-// reports by its result.
+// Everything reports by its result; an open the system refuses leaves the system's error
+// number in LastError, which the data sets turn into their exception.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/filereadhandle.h"
 
 namespace korvane {
 
@@ -25,12 +27,13 @@ public:
     const std::string& GetPath() const;
 
     // Opens the existing file for reading with sequential read-ahead: position 0. False
-    // when already open; CordaleException when the system refuses.
+    // when already open (LastError 0) or when the system refuses (LastError its errno).
     bool OpenRead();
     // Opens for reading and writing, creating the file when missing and giving its owner
-    // write permission when the file lacks it: position at the end. False when already
-    // open; CordaleException when the system refuses.
+    // write permission when the file lacks it: position at the end. False as OpenRead.
     bool OpenReadWrite();
+    // The system's error number of the last open that it refused; 0 after a good one.
+    int LastError() const;
     // True when nothing is open; otherwise whether the release succeeded. The file keeps
     // its length: closing never cuts it.
     bool Close();
@@ -46,6 +49,9 @@ public:
     std::uint64_t Size() const;
     // Cuts or extends the file to length; a position beyond it moves to length.
     bool SetSize(std::uint64_t length);
+    // A descriptor of its own on the open file, for a reader on another thread; invalid
+    // when nothing is open or the system refuses.
+    FileReadHandle ShareForReading() const;
 
     // Takes the open file's length now (another program may have written or cut it) as
     // Size(); true when it differs from what Size() said.

@@ -91,6 +91,36 @@ std::string PosixObjectName(const std::string& name) {
     return "/" + name.substr(0, kKeptPrefix) + "-" + hex;
 }
 
+ReadOnlyView::~ReadOnlyView() {
+    if (m_data != nullptr) {
+        ::munmap(const_cast<unsigned char*>(m_data), static_cast<std::size_t>(m_size));
+    }
+}
+
+ReadOnlyView::ReadOnlyView(ReadOnlyView&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+
+ReadOnlyView& ReadOnlyView::operator=(ReadOnlyView&& other) noexcept {
+    if (this != &other) {
+        ReadOnlyView gone(std::move(*this));
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+    }
+    return *this;
+}
+
+ReadOnlyView SharedMapping::MapReadOnly() const {
+    if (m_fd < 0 || m_view == nullptr || m_viewSize == 0) {
+        return {};
+    }
+    void* view =
+        ::mmap(nullptr, static_cast<std::size_t>(m_viewSize), PROT_READ, MAP_SHARED, m_fd, 0);
+    if (view == MAP_FAILED) {
+        return {};
+    }
+    return ReadOnlyView(static_cast<const unsigned char*>(view), m_viewSize);
+}
+
 SharedMapping::~SharedMapping() {
     Close();
 }

@@ -30,6 +30,26 @@ namespace korvane {
 // within the system's limit.
 std::string PosixObjectName(const std::string& name);
 
+// A read-only view of a shared image of its own: it stays valid after the mapping it was
+// made from is closed, even when that was the last party and the name is gone.
+class ReadOnlyView {
+public:
+    ReadOnlyView() = default;
+    ReadOnlyView(const unsigned char* data, std::uint64_t size) : m_data(data), m_size(size) {}
+    ~ReadOnlyView();
+    ReadOnlyView(ReadOnlyView&& other) noexcept;
+    ReadOnlyView& operator=(ReadOnlyView&& other) noexcept;
+    ReadOnlyView(const ReadOnlyView&) = delete;
+    ReadOnlyView& operator=(const ReadOnlyView&) = delete;
+
+    const unsigned char* Data() const { return m_data; }
+    std::uint64_t Size() const { return m_size; }
+
+private:
+    const unsigned char* m_data = nullptr;
+    std::uint64_t m_size = 0;
+};
+
 class SharedMapping {
 public:
     enum class OpenResult {
@@ -58,6 +78,9 @@ public:
     // otherwise the blocks that differ from the file. Nothing written leaves the file
     // untouched.
     bool Flush();
+    // A view of the whole image for reading only, independent of this object's lifetime;
+    // empty when nothing is open or the system refuses.
+    ReadOnlyView MapReadOnly() const;
     // Unmaps; returns true when this was the last party, which then wrote the image
     // back and removed the name.
     bool Close();

@@ -17,17 +17,25 @@ MessageResult ConsoleUserInterface::ShowMessage(const std::string& text, const s
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     }
     switch (buttons) {
-    case MessageButtons::Ok: return MessageResult::Ok;
-    case MessageButtons::OkCancel: return MessageResult::Cancel;
-    case MessageButtons::OkNo:
-    case MessageButtons::YesNo: return MessageResult::No;
-    case MessageButtons::YesNoCancel: return MessageResult::Cancel;
+        case MessageButtons::Ok:
+            return MessageResult::Ok;
+        case MessageButtons::OkCancel:
+            return MessageResult::Cancel;
+        case MessageButtons::OkNo:
+        case MessageButtons::YesNo:
+            return MessageResult::No;
+        case MessageButtons::YesNoCancel:
+            return MessageResult::Cancel;
     }
     return MessageResult::Cancel;
 }
 
-UserInterface& Ui() { return *g_current; }
+UserInterface& Ui() {
+    return *g_current;
+}
 
-void SetUserInterface(UserInterface* ui) { g_current = ui != nullptr ? ui : &g_console; }
+void SetUserInterface(UserInterface* ui) {
+    g_current = ui != nullptr ? ui : &g_console;
+}
 
 }  // namespace korvane

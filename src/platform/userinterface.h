@@ -32,8 +32,8 @@ public:
 // OkCancel answered Cancel, OkNo and YesNo answered No.
 class ConsoleUserInterface : public UserInterface {
 public:
-    MessageResult ShowMessage(const std::string& text, const std::string& caption,
-                              MessageIcon icon, MessageButtons buttons) override;
+    MessageResult ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
     bool IsShiftHeld() override { return false; }
     bool IsCtrlHeld() override { return false; }
     bool IsStopRequested() override { return false; }

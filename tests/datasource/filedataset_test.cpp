@@ -221,6 +221,27 @@ TEST(FileDataSet, StoresWriteThroughTheWindowAndKeepTheFileLength) {
     EXPECT_EQ(TempFolder::Read(path), AsText(expected));
 }
 
+// A read before the start of the file (a negative index) leaves a window that also covers
+// the file's first bytes: reading or storing there afterwards reaches the file, not zeros.
+TEST(FileDataSet, AWindowStartingBeforeTheFileStillHoldsItsFirstBytes) {
+    TempFolder folder;
+    const std::string path = folder.Write("data.bin", AsText({0x11, 0x22, 0x33, 0x44}));
+    {
+        FileDataSet data;
+        data.SetReadOnly(false);
+        data.SetFileName(path);
+        data.SetEnabled(true);
+        EXPECT_EQ(data.GetElement(-1).I().GetInt(), 0) << "nothing lies before the file";
+        EXPECT_EQ(data.GetElement(0).I().GetInt(), 0x2211);
+        data.GetElement(-1);
+        data.Seek(1);
+        Sample element = Sample::FromInt(0x6655);
+        data.ImageSampleStore(element);
+        data.SetEnabled(false);
+    }
+    EXPECT_EQ(TempFolder::Read(path), AsText({0x11, 0x22, 0x55, 0x66}));
+}
+
 TEST(FileDataSet, NothingIsWrittenWhileReadOnly) {
     TempFolder folder;
     const std::string original = AsText(Bytes(300, 0x55));

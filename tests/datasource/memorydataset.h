@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 #include "datasource/eventstreamdataset.h"
+#include "datasource/eventstreamreader.h"
 
 namespace korvane::test {
 
@@ -60,6 +62,15 @@ public:
         m_position += m_elementBytes;
         CorrectEndian(element);
         element.SetType(m_type);
+    }
+    // Reads a copy of the image as it is now.
+    std::unique_ptr<FrameReader> MakeFrameReader() override {
+        if (!GetEnabled() || !m_open) {
+            return std::make_unique<EventStreamReader>(GetFrameLayout(), 0, nullptr);
+        }
+        return std::make_unique<EventStreamReader>(
+            GetFrameLayout(), SampleCount(),
+            MemoryImageBytes(std::make_shared<const std::vector<std::uint8_t>>(m_image)));
     }
     void ImageStore(Sample& element) override {
         if (!m_open || m_readOnly) {

@@ -1,0 +1,48 @@
+#pragma once
+// Turns stored elements into the values GetSample gives for them, a run at a time: one
+// tight loop per element kind, width and byte order that the compiler vectorises, and a
+// 256-entry table for 1-byte codes (A-law, mu-law, integers of up to 8 bits).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "datasource/framelayout.h"
+
+namespace korvane {
+
+// The value GetSample gives, read as its callers read it (GetDouble, unsigned for unsigned
+// polarity), for one element whose payload in host byte order is bits. Written with
+// Sample's own operations, step for step as GetSample is: the reference every fast loop is
+// held to. raw: with scaling off, as the bit view reads it.
+double ReferenceElementValue(std::uint32_t bits, const FrameLayout& layout, bool raw);
+
+class ElementDecoder {
+public:
+    ElementDecoder() = default;
+    ElementDecoder(const FrameLayout& layout, bool raw);
+
+    // Decodes n elements as stored (in the data's byte order): the first at bytes, each next
+    // one stride bytes further on.
+    void Decode(const std::uint8_t* bytes, std::int64_t stride, std::size_t n, double* out) const;
+    // What an element reads as when nothing is stored for it: GetSample's payload of 0.
+    double ZeroValue() const { return m_zero; }
+
+    struct Parameters {
+        int shift = 0;
+        std::uint32_t mask = 0;
+        double scaleFactor = 1.0;
+        double offset = 0.0;
+        const double* table = nullptr;
+    };
+    using Loop = void (*)(const std::uint8_t* bytes, std::int64_t stride, std::size_t n,
+                          double* out, const Parameters& parameters);
+
+private:
+    Loop m_loop = nullptr;
+    Parameters m_parameters;
+    std::array<double, 256> m_table{};
+    double m_zero = 0.0;
+};
+
+}  // namespace korvane
