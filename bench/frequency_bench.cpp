@@ -11,13 +11,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/adcstats.h"
-#include "analysis/analysissettings.h"
 #include "analysis/criteriasearch.h"
 #include "analysis/frequencyanalysis.h"
 #include "analysis/spanstatistics.h"
@@ -25,10 +25,12 @@
 #include "benchfiles.h"
 #include "benchwindow.h"
 #include "datasource/dataset.h"
+#include "datasource/framereader.h"
 #include "settings/globals.h"
 #include "viewer/chart/pesgraph.h"
 #include "viewer/fftform.h"
 #include "viewer/widgets/commitedit.h"
+#include "viewmodel/analysissettings.h"
 
 #include <QComboBox>
 
@@ -85,8 +87,8 @@ void AnalysisAloneRefresh(benchmark::State& state) {
     korvane::LimitToData(options, data.SampleCount());
     korvane::AdcStats analyser;
     for (auto _ : state) {
-        const auto figures =
-            korvane::RefreshFrequencyChannels(analyser, data, options, data.GetChannel());
+        const auto figures = korvane::RefreshFrequencyChannels(analyser, *data.MakeFrameReader(),
+                                                               options, data.GetChannel());
         benchmark::DoNotOptimize(figures);
     }
     state.SetItemsProcessed(state.iterations() * kChannels);
@@ -123,12 +125,13 @@ void AnalysisAloneSearchFrames(benchmark::State& state) {
     analyser.Reset();
     const std::uint32_t n = analyser.Points();
     const std::int64_t frames = SearchFrames();
+    const std::unique_ptr<korvane::FrameReader> reader = data.MakeFrameReader();
     for (auto _ : state) {
         double offset = kSearchStart + n;
         for (std::int64_t k = 0; k < frames; ++k, offset += kLeap) {
             analyser.Reset();
-            data.Seek(korvane::FirstFrame(offset));
-            korvane::ReadComplexFrame(analyser, data, n);
+            korvane::ReadComplexFrame(analyser, *reader, data.GetChannel(),
+                                      korvane::FirstFrame(offset), n);
             analyser.SetExtent(0, 0);
             analyser.SetExtent(1, 0);
             analyser.Process();
@@ -143,13 +146,17 @@ void CoreSearchLoop(benchmark::State& state) {
     SetPoints(kSearchPointsIndex);
     korvane::Globals& settings = korvane::Globals::Instance();
     korvane::DataSet& data = *settings.GetDataSet();
-    korvane::FrequencyOptions options = korvane::FrequencyOptionsFromSettings(settings);
+    korvane::CriteriaSearchRequest request;
+    request.options = korvane::FrequencyOptionsFromSettings(settings);
+    request.channel = data.GetChannel();
+    request.criterion = korvane::Criterion::Snr;
+    request.threshold = -1000;
+    request.leap = kLeap;
     korvane::AdcStats analyser;
     std::int64_t frames = 0;
     for (auto _ : state) {
         const korvane::CriteriaSearchResult result =
-            korvane::FindNextCriteriaViolation(analyser, data, options, korvane::Criterion::Snr,
-                                               -1000, kLeap, [](double) { return false; });
+            korvane::FindNextCriteriaViolation(analyser, *data.MakeFrameReader(), request);
         frames += result.frames;
     }
     state.SetItemsProcessed(frames);

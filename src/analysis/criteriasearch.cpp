@@ -4,7 +4,7 @@
 
 #include "analysis/adcstats.h"
 #include "analysis/spanstatistics.h"
-#include "datasource/dataset.h"
+#include "datasource/framereader.h"
 
 namespace korvane {
 
@@ -55,40 +55,46 @@ void ConfigureCriteriaAnalyser(AdcStats& analyser, const FrequencyOptions& optio
     analyser.SetAveraging(false);
 }
 
-CriteriaSearchResult FindNextCriteriaViolation(AdcStats& analyser, DataSet& data,
-                                               const FrequencyOptions& options, Criterion criterion,
-                                               double threshold, double leap,
-                                               const CriteriaSearchPoll& poll) {
+CriteriaSearchResult FindNextCriteriaViolation(AdcStats& analyser, FrameReader& reader,
+                                               const CriteriaSearchRequest& request,
+                                               std::stop_token stop,
+                                               const ProgressCallback& progress) {
+    const FrequencyOptions& options = request.options;
     ConfigureCriteriaAnalyser(analyser, options);
     analyser.Reset();
     const std::uint32_t n = analyser.Points();
     const std::uint32_t half = analyser.Half();
-    const std::int64_t length = data.SampleCount();
+    const std::int64_t length = reader.Frames();
     const int extents = options.intermodulation ? 4 : 2;
-    leap = std::max(leap, 1.0);
+    const double leap = std::max(request.leap, 1.0);
 
     CriteriaSearchResult result;
     // Only frames that lie wholly in the data: one running past the end would be padded
     // with zeros, fail for that alone, and the page could not even show it.
     double offset = options.offset + n;
     while (offset + n <= static_cast<double>(length)) {
+        if (stop.stop_requested()) {
+            result.status = JobStatus::Cancelled;
+            break;
+        }
         analyser.Reset();
-        data.Seek(FirstFrame(offset));
-        ReadComplexFrame(analyser, data, n);
+        if (!ReadComplexFrame(analyser, reader, request.channel, FirstFrame(offset), n)) {
+            result.status = JobStatus::Failed;
+            break;
+        }
         for (int k = 0; k < extents; ++k) {
             analyser.SetExtent(k, ExtentBin(options.extents[static_cast<std::size_t>(k)], half));
         }
         analyser.Process();
         ++result.frames;
-        const bool failed = FrameFailsCriterion(criterion, threshold, TestedFigures(analyser));
+        const bool failed =
+            FrameFailsCriterion(request.criterion, request.threshold, TestedFigures(analyser));
         offset += leap;
-        const bool stop = poll && poll(offset);
+        if (progress) {
+            progress(FirstFrame(offset), length);
+        }
         if (failed) {
             result.found = true;
-            break;
-        }
-        if (stop) {
-            result.stopped = true;
             break;
         }
     }

@@ -4,14 +4,15 @@
 // analysed channel, until one fails, the data ends or the caller asks to stop.
 
 #include <cstdint>
-#include <functional>
+#include <stop_token>
 
 #include "analysis/frequencyanalysis.h"
+#include "datasource/job.h"
 
 namespace korvane {
 
 class AdcStats;
-class DataSet;
+class FrameReader;
 
 // "Criteria": the figure tested.
 enum class Criterion : std::int32_t { Snr = 0, Sinad = 1, Enob = 2, Sfdr = 3, Thd = 4 };
@@ -26,24 +27,29 @@ bool FrameFailsCriterion(Criterion criterion, double threshold, const AdcFigures
 // are ratios). Exclusion ranges are left as they are: the caller copies the page's.
 void ConfigureCriteriaAnalyser(AdcStats& analyser, const FrequencyOptions& options);
 
-struct CriteriaSearchResult {
-    double offset = 0.0;   // the failing frame, or the last one examined
-    bool found = false;    // a frame failed
-    bool stopped = false;  // the caller stopped the search
-    std::int64_t frames = 0;
+struct CriteriaSearchRequest {
+    FrequencyOptions options;  // the page's analysis; options.offset is where the search stands
+    std::int32_t channel = 0;  // the analysed channel
+    Criterion criterion = Criterion::Snr;
+    double threshold = 75.0;
+    double leap = 1.0;  // frames from one examined frame to the next
 };
 
-// Called after each frame with the offset of the next one; returning true stops the
-// search. The page lets pending events through here and watches Ctrl and Escape.
-using CriteriaSearchPoll = std::function<bool(double nextOffset)>;
+struct CriteriaSearchResult {
+    double offset = 0.0;  // the failing frame, or the last one examined
+    bool found = false;   // a frame failed
+    std::int64_t frames = 0;
+    // Cancelled: stopped before a frame failed; Failed: the data could not be read.
+    JobStatus status = JobStatus::Complete;
+};
 
-// Configures the analyser, then examines the data set's current channel in frames of N
-// samples, starting one frame after options.offset and moving by leap frames, as long as a
-// whole frame fits in the data. Without any frame examined the offset stays
-// options.offset. The data set's position is left after the last frame read.
-CriteriaSearchResult FindNextCriteriaViolation(AdcStats& analyser, DataSet& data,
-                                               const FrequencyOptions& options, Criterion criterion,
-                                               double threshold, double leap,
-                                               const CriteriaSearchPoll& poll = {});
+// The job: configures the analyser, then examines the channel in frames of N samples,
+// starting one frame after options.offset and moving by leap frames, as long as a whole
+// frame fits in the data. Without any frame examined the offset stays options.offset.
+// Progress is reported after each frame as (the next frame's first sample, frames of data).
+CriteriaSearchResult FindNextCriteriaViolation(AdcStats& analyser, FrameReader& reader,
+                                               const CriteriaSearchRequest& request,
+                                               std::stop_token stop = {},
+                                               const ProgressCallback& progress = {});
 
 }  // namespace korvane

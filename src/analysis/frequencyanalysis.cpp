@@ -3,20 +3,53 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <span>
 
 #include "analysis/formattext.h"
 #include "analysis/spanstatistics.h"
-#include "datasource/dataset.h"
+#include "datasource/framereader.h"
 
 namespace korvane {
 
-void ReadComplexFrame(AdcStats& analyser, DataSet& data, std::uint32_t n) {
-    const bool unsignedValues = data.GetPolarity() == PolarityType::Unsigned;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const ComplexSample sample = data.GetSample();
-        analyser.AddComplexSample(sample.I().GetDouble(unsignedValues),
-                                  sample.Q().GetDouble(unsignedValues));
+namespace {
+
+// Reads n frames of channel from frame first, handing each block's I and Q values to add,
+// then addZero for each frame the data does not hold; false when the data could not be
+// read at all.
+template <class Add, class AddZero>
+bool ReadChannelFrames(FrameReader& reader, std::int32_t channel, std::int64_t first,
+                       std::uint32_t n, Add add, AddZero addZero) {
+    const ReadColumn column{channel, false};
+    const ReadResult read = reader.ReadFrames(first, n, {&column, 1}, [&](const FrameBlock& block) {
+        add(block.I(0), block.Q(0));
+        return true;
+    });
+    for (std::int64_t k = read.frames; k < n; ++k) {
+        addZero();
     }
+    return read.status != JobStatus::Failed;
+}
+
+}  // namespace
+
+bool ReadComplexFrame(AdcStats& analyser, FrameReader& reader, std::int32_t channel,
+                      std::int64_t first, std::uint32_t n) {
+    return ReadChannelFrames(
+        reader, channel, first, n,
+        [&](std::span<const double> i, std::span<const double> q) {
+            for (std::size_t k = 0; k < i.size(); ++k) {
+                analyser.AddComplexSample(i[k], q.empty() ? 0.0 : q[k]);
+            }
+        },
+        [&] { analyser.AddComplexSample(0.0, 0.0); });
+}
+
+bool ReadRealFrame(AdcStats& analyser, FrameReader& reader, std::int32_t channel,
+                   std::int64_t first, std::uint32_t n) {
+    return ReadChannelFrames(
+        reader, channel, first, n,
+        [&](std::span<const double> i, std::span<const double>) { analyser.AddRealSamples(i); },
+        [&] { analyser.AddRealSample(0.0); });
 }
 
 int FrequencyOptions::Order() const {
@@ -109,29 +142,26 @@ void ConfigureFrequencyAnalyser(AdcStats& analyser, const FrequencyOptions& opti
     analyser.SetOffset(0.0);
 }
 
-void AnalyseFrequencyChannel(AdcStats& analyser, DataSet& data, int channel,
+bool AnalyseFrequencyChannel(AdcStats& analyser, FrameReader& reader, int channel,
                              const FrequencyOptions& options) {
-    const std::int32_t savedChannel = data.GetChannel();
-    data.SetChannel(channel);
     const std::int64_t offset = FirstFrame(options.offset);
 
     analyser.Reset();  // configures, so N and half are known
     const std::uint32_t n = analyser.Points();
     const std::int64_t half = analyser.Half();
-    data.Seek(offset);
-    ReadComplexFrame(analyser, data, n);
+    bool read = ReadComplexFrame(analyser, reader, channel, offset, n);
 
     // Each frame is summed as it is transformed; the transform inside Process, with
     // averaging off again, turns the sum into the mean magnitude. Only frames that lie in
     // this channel's data are averaged.
-    const int frames = std::clamp(options.average, 1,
-                                  FramesInData(data.SampleCount(), static_cast<double>(offset), n));
+    const int frames =
+        std::clamp(options.average, 1,
+                   FramesInData(reader.ChannelFrames(channel), static_cast<double>(offset), n));
     analyser.SetAveraging(true);
     for (int k = 0; k < frames; ++k) {
         if (k > 0) {
             analyser.Reset();
-            data.Seek(offset + k * half);
-            ReadComplexFrame(analyser, data, n);
+            read = ReadComplexFrame(analyser, reader, channel, offset + k * half, n) && read;
         }
         analyser.Accumulate();
     }
@@ -143,23 +173,23 @@ void AnalyseFrequencyChannel(AdcStats& analyser, DataSet& data, int channel,
                                         static_cast<std::uint32_t>(half)));
     }
     analyser.Process();
-
-    data.SetChannel(savedChannel);
-    data.Seek(offset);
+    return read;
 }
 
-std::optional<AdcFigures> RefreshFrequencyChannels(AdcStats& analyser, DataSet& data,
+std::optional<AdcFigures> RefreshFrequencyChannels(AdcStats& analyser, FrameReader& reader,
                                                    const FrequencyOptions& options,
                                                    int currentChannel,
                                                    const FrequencyChannelVisitor& visit) {
     ConfigureFrequencyAnalyser(analyser, options);
     std::optional<AdcFigures> current;
-    const std::int32_t channels = data.GetChannels();
+    const std::int32_t channels = reader.Layout().channels;
     for (int c = 0; c < channels; ++c) {
         if (!ChannelEnabled(options.graphEnable, c)) {
             continue;
         }
-        AnalyseFrequencyChannel(analyser, data, c, options);
+        if (!AnalyseFrequencyChannel(analyser, reader, c, options)) {
+            continue;  // nothing could be read: the channel draws nothing
+        }
         if (visit) {
             visit(c, analyser);
         }

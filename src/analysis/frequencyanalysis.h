@@ -17,7 +17,7 @@
 
 namespace korvane {
 
-class DataSet;
+class FrameReader;
 
 // FFT lengths by the "FFT Points" index: 2^(index + 7), 128 ... 4194304.
 constexpr int kMinPointsIndex = 0;
@@ -70,9 +70,14 @@ std::vector<std::string> LimitToData(FrequencyOptions& options, std::int64_t dat
 // a fraction beyond 1 gives half.
 std::uint32_t ExtentBin(double fraction, std::uint32_t half);
 
-// Reads n samples of the data set's current channel from its position into the analyser as
-// complex samples (imaginary part 0 for real data).
-void ReadComplexFrame(AdcStats& analyser, DataSet& data, std::uint32_t n);
+// Reads n frames of channel from frame first into the analyser as complex samples
+// (imaginary part 0 for real data). Frames past the end of the data are not samples: the
+// frame is completed with zeros. False when the reader could not reach its data.
+bool ReadComplexFrame(AdcStats& analyser, FrameReader& reader, std::int32_t channel,
+                      std::int64_t first, std::uint32_t n);
+// The same with real samples: the I values only.
+bool ReadRealFrame(AdcStats& analyser, FrameReader& reader, std::int32_t channel,
+                   std::int64_t first, std::uint32_t n);
 
 // Order, alpha, window, bits, harmonics, bins per harmonic, intermodulation mode, power
 // spectrum, keep DC, scale and offset 0.
@@ -80,8 +85,8 @@ void ConfigureFrequencyAnalyser(AdcStats& analyser, const FrequencyOptions& opti
 
 // The spectrum and figures of one channel: frames of N complex samples from the offset,
 // averaged over options.average frames half a frame apart, the stored extents, Process.
-// The analyser must be configured; the data set's channel and position are restored.
-void AnalyseFrequencyChannel(AdcStats& analyser, DataSet& data, int channel,
+// The analyser must be configured. False when the reader could not reach its data.
+bool AnalyseFrequencyChannel(AdcStats& analyser, FrameReader& reader, int channel,
                              const FrequencyOptions& options);
 
 // Called after each analysed channel, with the analyser holding its vectors and figures.
@@ -89,8 +94,9 @@ using FrequencyChannelVisitor = std::function<void(int channel, const AdcStats& 
 
 // A whole refresh: configures the analyser and analyses every enabled channel in order,
 // calling visit after each. Returns the figures of currentChannel when it was analysed;
-// disabled channels are skipped and leave the quality table empty.
-std::optional<AdcFigures> RefreshFrequencyChannels(AdcStats& analyser, DataSet& data,
+// disabled channels, and channels that could not be read, are skipped and leave the
+// quality table empty.
+std::optional<AdcFigures> RefreshFrequencyChannels(AdcStats& analyser, FrameReader& reader,
                                                    const FrequencyOptions& options,
                                                    int currentChannel,
                                                    const FrequencyChannelVisitor& visit = {});

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "datasource/dataset.h"
+#include "datasource/framereader.h"
 
 namespace korvane {
 
@@ -26,24 +26,48 @@ std::int64_t FirstFrame(double offset) {
                             : static_cast<std::int64_t>(offset);
 }
 
-SampleStatistics SpanStatistics(DataSet& data, double offset, double span,
-                                const ValueScaling& scaling) {
-    SampleStatistics statistics;
-    ApplyTimeDomainFullScale(statistics, scaling, data.GetBits());
+std::int64_t SpanFrames(double offset, double span, std::int64_t frames) {
     const std::int64_t first = FirstFrame(offset);
     // The accumulator counts in 32 bits.
-    const std::int64_t available = std::clamp<std::int64_t>(
-        data.SampleCount() - first, 0, std::numeric_limits<std::uint32_t>::max());
+    const std::int64_t available =
+        std::clamp<std::int64_t>(frames - first, 0, std::numeric_limits<std::uint32_t>::max());
     // "While the count is below the span": a span of 2.5 reads 3 values.
     const double wanted = span > 0.0 ? std::ceil(span) : 0.0;
-    const std::int64_t count =
-        wanted < static_cast<double>(available) ? static_cast<std::int64_t>(wanted) : available;
-    const bool unsignedValues = data.GetPolarity() == PolarityType::Unsigned;
-    data.Seek(first);
-    for (std::int64_t i = 0; i < count; ++i) {
-        statistics.Add(data.GetSample().I().GetDouble(unsignedValues));
+    return wanted < static_cast<double>(available) ? static_cast<std::int64_t>(wanted) : available;
+}
+
+SpanStatisticsResult SpanStatistics(FrameReader& reader, const SpanStatisticsRequest& request,
+                                    std::stop_token stop, const ProgressCallback& progress) {
+    SpanStatisticsResult result;
+    result.channels.resize(request.channels.size());
+    for (SampleStatistics& statistics : result.channels) {
+        ApplyTimeDomainFullScale(statistics, request.scaling, reader.Layout().bits);
     }
-    return statistics;
+    // Each channel counts up to its own end: the streams of a packet file need not be
+    // equally long, and what lies past a stream's end is no sample.
+    std::vector<ReadColumn> columns;
+    std::vector<std::int64_t> wanted;
+    std::int64_t frames = 0;
+    for (std::int32_t channel : request.channels) {
+        columns.push_back({channel, false});
+        wanted.push_back(SpanFrames(request.offset, request.span, reader.ChannelFrames(channel)));
+        frames = std::max(frames, wanted.back());
+    }
+    const std::int64_t first = FirstFrame(request.offset);
+    const ReadResult read = reader.ReadFrames(
+        first, frames, columns,
+        [&](const FrameBlock& block) {
+            const std::int64_t done = block.First() - first;
+            for (std::size_t c = 0; c < result.channels.size(); ++c) {
+                const std::int64_t take =
+                    std::clamp<std::int64_t>(wanted[c] - done, 0, block.Count());
+                result.channels[c].AddRange(block.I(c).data(), static_cast<std::size_t>(take));
+            }
+            return true;
+        },
+        stop, progress);
+    result.status = read.status;
+    return result;
 }
 
 }  // namespace korvane

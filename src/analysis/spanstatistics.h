@@ -1,26 +1,46 @@
 #pragma once
-// Time-domain statistics of a span of one channel, as the statistics strip and the
-// summary grid show them: minimum, maximum, delta, mean, deviation and range in dB.
+// Time-domain statistics of a span, as the statistics strip and the summary grid show
+// them: minimum, maximum, delta, mean, deviation and range in dB, for any number of
+// channels from one read of the span.
 
 #include <cstdint>
+#include <stop_token>
+#include <vector>
 
 #include "analysis/samplestatistics.h"
 #include "analysis/valuescaling.h"
+#include "datasource/job.h"
 
 namespace korvane {
 
-class DataSet;
+class FrameReader;
 
 // Index of the first frame for an offset setting: offsets are doubles that may hold a
 // fraction (the scroll bar's thumb); negative ones start at 0.
 std::int64_t FirstFrame(double offset);
 
-// Statistics of the values of the data set's current channel over `span` frames from
-// `offset` (a fractional span counts its last partial frame), with the time-domain full
-// scale. The span stops at the end of the data rather than counting the zeros a read
-// beyond it yields. Unsigned data is read as unsigned. Leaves the data set positioned
-// after the last value read.
-SampleStatistics SpanStatistics(DataSet& data, double offset, double span,
-                                const ValueScaling& scaling);
+// The frames a span reads: `span` frames from `offset` (a fractional span counts its last
+// partial frame), stopping at the end of the data rather than counting what a read beyond
+// it would yield, and at most what the accumulator can count.
+std::int64_t SpanFrames(double offset, double span, std::int64_t frames);
+
+struct SpanStatisticsRequest {
+    double offset = 0.0;
+    double span = 0.0;
+    std::vector<std::int32_t> channels;
+    ValueScaling scaling;  // chooses the full scale of the range in dB
+};
+
+struct SpanStatisticsResult {
+    // One per requested channel, in the request's order, with the time-domain full scale.
+    std::vector<SampleStatistics> channels;
+    JobStatus status = JobStatus::Complete;
+};
+
+// The job: the statistics of the values of each channel over the span, in one read.
+// Unsigned data is read as unsigned.
+SpanStatisticsResult SpanStatistics(FrameReader& reader, const SpanStatisticsRequest& request,
+                                    std::stop_token stop = {},
+                                    const ProgressCallback& progress = {});
 
 }  // namespace korvane

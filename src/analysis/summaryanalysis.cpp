@@ -5,7 +5,7 @@
 #include "analysis/formattext.h"
 #include "analysis/frequencyanalysis.h"
 #include "analysis/spanstatistics.h"
-#include "datasource/dataset.h"
+#include "datasource/framereader.h"
 
 namespace korvane {
 
@@ -19,63 +19,75 @@ void ConfigureSummaryAnalyser(AdcStats& analyser, const SummaryOptions& options)
     analyser.SetWindow(options.window);
 }
 
-SummaryChannelFigures AnalyseSummaryChannel(AdcStats& analyser, DataSet& data, int channel,
-                                            const SummaryOptions& options) {
-    const std::int32_t savedChannel = data.GetChannel();
-    data.SetChannel(channel);
-
-    SummaryChannelFigures figures;
-    figures.channel = channel;
-    const SampleStatistics span =
-        SpanStatistics(data, options.offset, options.span, options.scaling);
-    figures.spanCount = span.Count();
-    figures.minimum = span.Minimum();
-    figures.maximum = span.Maximum();
-    figures.delta = span.Delta();
-    figures.mean = span.Mean();
-    figures.sdev = span.StandardDeviation();
-
-    analyser.Reset();
-    const std::uint32_t n = analyser.Points();
-    const bool unsignedValues = data.GetPolarity() == PolarityType::Unsigned;
-    // The frame moved back to lie in the data, as on the Frequency page: samples beyond
-    // the end would be analysed as zeros.
-    data.Seek(FirstFrame(LimitOffset(options.offset, data.SampleCount(), n)));
-    for (std::uint32_t i = 0; i < n; ++i) {
-        analyser.AddRealSample(data.GetSample().I().GetDouble(unsignedValues));
-    }
-    // The second pair stays 0 (Reset cleared it): the summary measures one tone.
-    for (int k = 0; k < 2; ++k) {
-        analyser.SetExtent(
-            k, ExtentBin(options.extents[static_cast<std::size_t>(k)], analyser.Half()));
-    }
-    analyser.Process();
-
-    figures.rangeDb = analyser.SampleStats().RangeDb();
-    figures.idealSnr = analyser.BinStats().IdealSnr();
-    figures.snr = analyser.Snr();
-    figures.sinad = analyser.Sinad();
-    figures.enob = analyser.Enob();
-    figures.sfdr = analyser.Sfdr();
-    figures.thdPercent = analyser.ThdPercent();
-
-    data.SetChannel(savedChannel);
-    return figures;
-}
-
-std::vector<SummaryChannelFigures> AnalyseSummary(AdcStats& analyser, DataSet& data,
-                                                  const SummaryOptions& given) {
+SummaryResult AnalyseSummary(AdcStats& analyser, FrameReader& reader, const SummaryOptions& given,
+                             std::stop_token stop, const ProgressCallback& progress) {
     // No longer a frame than the data allows, as on the Frequency page.
     SummaryOptions options = given;
-    options.pointsIndex = LimitPointsIndex(given.pointsIndex, data.SampleCount());
+    options.pointsIndex =
+        LimitPointsIndex(given.pointsIndex, reader.ChannelFrames(reader.Layout().channel));
     ConfigureSummaryAnalyser(analyser, options);
-    std::vector<SummaryChannelFigures> columns;
-    const std::int32_t channels = data.GetChannels();
-    columns.reserve(static_cast<std::size_t>(std::max(channels, 0)));
-    for (int c = 0; c < channels; ++c) {
-        columns.push_back(AnalyseSummaryChannel(analyser, data, c, options));
+    SummaryResult result;
+    const std::int32_t channels = std::max(reader.Layout().channels, 0);
+    SpanStatisticsRequest spanRequest;
+    spanRequest.offset = options.offset;
+    spanRequest.span = options.span;
+    spanRequest.scaling = options.scaling;
+    for (std::int32_t c = 0; c < channels; ++c) {
+        spanRequest.channels.push_back(c);
     }
-    return columns;
+    const SpanStatisticsResult spans = SpanStatistics(reader, spanRequest, stop);
+    result.status = spans.status;
+    if (result.status != JobStatus::Complete) {
+        return result;
+    }
+    if (progress) {
+        progress(1, channels + 1);
+    }
+    for (std::int32_t c = 0; c < channels; ++c) {
+        if (stop.stop_requested()) {
+            result.status = JobStatus::Cancelled;
+            break;
+        }
+        SummaryChannelFigures figures;
+        figures.channel = c;
+        const SampleStatistics& span = spans.channels[static_cast<std::size_t>(c)];
+        figures.spanCount = span.Count();
+        figures.minimum = span.Minimum();
+        figures.maximum = span.Maximum();
+        figures.delta = span.Delta();
+        figures.mean = span.Mean();
+        figures.sdev = span.StandardDeviation();
+
+        analyser.Reset();
+        // The frame moved back to lie in the channel's data, as on the Frequency page:
+        // samples beyond the end would be analysed as zeros.
+        const std::uint32_t n = analyser.Points();
+        const std::int64_t first =
+            FirstFrame(LimitOffset(options.offset, reader.ChannelFrames(c), n));
+        if (!ReadRealFrame(analyser, reader, c, first, n)) {
+            result.status = JobStatus::Failed;
+            break;
+        }
+        // The second pair stays 0 (Reset cleared it): the summary measures one tone.
+        for (int k = 0; k < 2; ++k) {
+            analyser.SetExtent(
+                k, ExtentBin(options.extents[static_cast<std::size_t>(k)], analyser.Half()));
+        }
+        analyser.Process();
+
+        figures.rangeDb = analyser.SampleStats().RangeDb();
+        figures.idealSnr = analyser.BinStats().IdealSnr();
+        figures.snr = analyser.Snr();
+        figures.sinad = analyser.Sinad();
+        figures.enob = analyser.Enob();
+        figures.sfdr = analyser.Sfdr();
+        figures.thdPercent = analyser.ThdPercent();
+        result.columns.push_back(figures);
+        if (progress) {
+            progress(c + 2, channels + 1);
+        }
+    }
+    return result;
 }
 
 std::string SummaryRowCaption(int row, const std::string& unitsSuffix) {

@@ -4,16 +4,18 @@
 
 #include <array>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "analysis/adcstats.h"
 #include "analysis/signalops.h"
 #include "analysis/valuescaling.h"
+#include "datasource/job.h"
 
 namespace korvane {
 
-class DataSet;
+class FrameReader;
 
 struct SummaryOptions {
     int pointsIndex = 5;  // "FFT Points": N = 2^(index + 7)
@@ -50,17 +52,20 @@ struct SummaryChannelFigures {
 // page last gave them to the shared analyser.
 void ConfigureSummaryAnalyser(AdcStats& analyser, const SummaryOptions& options);
 
-// One channel (enabled or not): span statistics with the time-domain full scale, then N
-// real samples from the offset, moved back so that they lie in the data (the imaginary
-// part of complex data is not used), the stored first pair of extents, Process. The
-// analyser must be configured; the data set's channel is restored.
-SummaryChannelFigures AnalyseSummaryChannel(AdcStats& analyser, DataSet& data, int channel,
-                                            const SummaryOptions& options);
+struct SummaryResult {
+    // One per channel of the reader's data, in channel order.
+    std::vector<SummaryChannelFigures> columns;
+    JobStatus status = JobStatus::Complete;
+};
 
-// Configures the analyser, with the points limited to the data as the Frequency page
-// limits them, and analyses every channel of the data set.
-std::vector<SummaryChannelFigures> AnalyseSummary(AdcStats& analyser, DataSet& data,
-                                                  const SummaryOptions& options);
+// The job: configures the analyser, with the points limited to the data (of the current
+// channel) as the Frequency page limits them, reads the span once for every channel's
+// statistics (with the time-domain full scale), then for each channel (enabled or not) N
+// real samples from the offset, moved back so that they lie in the channel's data (the
+// imaginary part of complex data is not used), the stored first pair of extents, Process.
+// Progress is in channels done, the span counting as one.
+SummaryResult AnalyseSummary(AdcStats& analyser, FrameReader& reader, const SummaryOptions& options,
+                             std::stop_token stop = {}, const ProgressCallback& progress = {});
 
 // The grid: column 0 holds the row captions, column c + 1 channel c's values.
 constexpr int kSummaryRows = 13;

@@ -8,10 +8,10 @@
 
 #include <optional>
 
-#include "analysis/analysissettings.h"
 #include "analysis/frequencyanalysis.h"
 #include "app/form1.h"
 #include "datasource/dataset.h"
+#include "datasource/framereader.h"
 #include "settings/globals.h"
 #include "viewer/chart/pesgraph.h"
 #include "viewer/colorvalue.h"
@@ -22,6 +22,7 @@
 #include "viewer/statsgrid.h"
 #include "viewer/waitcursor.h"
 #include "viewer/widgets/commitedit.h"
+#include "viewmodel/analysissettings.h"
 
 namespace korvane {
 
@@ -183,7 +184,8 @@ void TForm1::RefreshFrequencyView() {
         WaitCursor wait;
         BusyFlag busy(m_plotting);
         figures = RefreshFrequencyChannels(
-            m_analyser, *dataSet, options, current, [&](int channel, const AdcStats& analyser) {
+            m_analyser, *dataSet->MakeFrameReader(), options, current,
+            [&](int channel, const AdcStats& analyser) {
                 CopyChannelSpectrum(m_spectrum, channel, analyser, m_fftAxis);
                 if (channel == current && statistics) {
                     const AutomaticSpectrumMarks marks =

@@ -2,15 +2,16 @@
 // filled through the analysis core each time the page is shown.
 #include <QVBoxLayout>
 
-#include "analysis/analysissettings.h"
 #include "analysis/frequencyanalysis.h"
 #include "analysis/summaryanalysis.h"
 #include "app/form1.h"
 #include "datasource/dataset.h"
+#include "datasource/framereader.h"
 #include "settings/globals.h"
 #include "viewer/analysisgrid.h"
 #include "viewer/colorvalue.h"
 #include "viewer/waitcursor.h"
+#include "viewmodel/analysissettings.h"
 
 namespace korvane {
 
@@ -44,7 +45,7 @@ void TForm1::AnalysisTabSheetShow() {
         grid.SetCellText(c + 1, 0, QString::fromStdString(SummaryCellText(0, header)));
     }
 
-    std::vector<SummaryChannelFigures> columns;
+    SummaryResult summary;
     {
         WaitCursor wait;
         m_plotting = true;
@@ -55,10 +56,11 @@ void TForm1::AnalysisTabSheetShow() {
             m_analyserConfigured = true;
         }
         m_fftAxis = MakeFrequencyAxis(settings.EnableScaling, dataSet->GetSampleRate());
-        columns = AnalyseSummary(m_analyser, *dataSet, SummaryOptionsFromSettings(settings));
+        summary = AnalyseSummary(m_analyser, *dataSet->MakeFrameReader(),
+                                 SummaryOptionsFromSettings(settings));
         m_plotting = false;
     }
-    for (const SummaryChannelFigures& figures : columns) {
+    for (const SummaryChannelFigures& figures : summary.columns) {
         for (int row = 1; row < kSummaryRows; ++row) {
             grid.SetCellText(figures.channel + 1, row,
                              QString::fromStdString(SummaryCellText(row, figures)));

@@ -1,16 +1,20 @@
 // The Time page: the clamps when it is shown, the plot of both charts, the annotations
 // and hot-spot clicks, and the statistics strip the plot fills.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 
+#include <memory>
 #include <set>
+#include <stop_token>
 #include <utility>
 
 #include "app/form1.h"
 #include "datasource/dataset.h"
+#include "datasource/framereader.h"
 #include "platform/userinterface.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
@@ -33,6 +37,9 @@ namespace {
 // A window can hold any number of a recording's notes; more captions than this on one
 // chart are no longer readable, and each costs a chart item.
 constexpr std::size_t kMaxNoteMarks = 200;
+
+// How often a plot on this thread lets pending events through.
+constexpr qint64 kPlotPollMs = 25;
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -142,14 +149,31 @@ void TForm1::PlotTimeViews() {
         if (auto* qtUi = dynamic_cast<QtUserInterface*>(&Ui()); qtUi != nullptr) {
             qtUi->ClearStopRequest();
         }
-        RunTimePlotPass(*dataSet, request, m_plotData, [this](std::int64_t index) {
-            if (Globals::Exists()) {
-                Globals::Instance().SearchPosition = static_cast<double>(index);
-            }
-            UserInterface& ui = Ui();
-            ui.ProcessPendingEvents();
-            return m_abortPlot || ui.IsStopRequested();
-        });
+        const std::int64_t first = TruncateToInt64(request.offset);
+        dataSet->FillIncidentList(first, TruncateToInt64(request.offset + request.span));
+        const std::unique_ptr<FrameReader> reader = dataSet->MakeFrameReader();
+        // The pass still runs on this thread: now and then it lets events through, so that
+        // Escape, Ctrl and a newer request can stop it.
+        std::stop_source stop;
+        if (Ui().IsStopRequested()) {
+            stop.request_stop();  // Ctrl held as the plot starts: nothing is drawn
+        }
+        QElapsedTimer sincePoll;
+        m_plotData = RunTimePlotPass(
+            *reader, request, stop.get_token(), [&](std::int64_t done, std::int64_t) {
+                if (Globals::Exists()) {
+                    Globals::Instance().SearchPosition = static_cast<double>(first + done);
+                }
+                if (sincePoll.isValid() && sincePoll.elapsed() < kPlotPollMs) {
+                    return;
+                }
+                sincePoll.start();
+                UserInterface& ui = Ui();
+                ui.ProcessPendingEvents();
+                if (m_abortPlot || ui.IsStopRequested()) {
+                    stop.request_stop();
+                }
+            });
         m_plotting = false;
     }
 

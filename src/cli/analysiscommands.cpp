@@ -13,13 +13,14 @@
 #include <string>
 
 #include "analysis/adcstats.h"
-#include "analysis/analysissettings.h"
 #include "analysis/frequencyanalysis.h"
 #include "analysis/spanstatistics.h"
 #include "analysis/summaryanalysis.h"
 #include "cli/clicommon.h"
 #include "datasource/dataset.h"
+#include "datasource/framereader.h"
 #include "settings/globals.h"
+#include "viewmodel/analysissettings.h"
 
 namespace korvane::cli {
 
@@ -98,12 +99,21 @@ int RunStats(const CLI::App& command, const StatsOptions& options) {
     const double offset =
         options.offset ? static_cast<double>(*options.offset) : settings.CurrentOffset;
     const double span = options.span ? static_cast<double>(*options.span) : settings.DataSpan;
+    // RequireSamples asks the data set: its current channel is the one counted.
     data.SetChannel(channel);
     if (const int code = RequireSamples(opened); code != kExitOk) {
         return code;
     }
-    const SampleStatistics statistics =
-        SpanStatistics(data, offset, span, ValueScalingFromSettings(settings));
+    SpanStatisticsRequest request;
+    request.offset = offset;
+    request.span = span;
+    request.channels = {channel};
+    request.scaling = ValueScalingFromSettings(settings);
+    const SpanStatisticsResult result = SpanStatistics(*data.MakeFrameReader(), request);
+    if (result.status != JobStatus::Complete) {
+        return DataError("cannot read " + options.path);
+    }
+    const SampleStatistics& statistics = result.channels.front();
 
     nlohmann::ordered_json out;
     out["count"] = statistics.Count();
@@ -170,7 +180,9 @@ int RunAnalyze(const CLI::App& command, const AnalyzeOptions& options) {
 
     AdcStats analyser;
     ConfigureFrequencyAnalyser(analyser, frequency);
-    AnalyseFrequencyChannel(analyser, data, channel, frequency);
+    if (!AnalyseFrequencyChannel(analyser, *data.MakeFrameReader(), channel, frequency)) {
+        return DataError("cannot read " + options.path);
+    }
     const AdcFigures figures = analyser.Figures();
 
     nlohmann::ordered_json out;
@@ -203,8 +215,12 @@ int RunSummary(const SummaryCommandOptions& options) {
     // Frequency page would.
     AdcStats analyser;
     ConfigureFrequencyAnalyser(analyser, FrequencyOptionsFromSettings(settings));
-    const std::vector<SummaryChannelFigures> columns =
-        AnalyseSummary(analyser, *opened.dataSet, SummaryOptionsFromSettings(settings));
+    const SummaryResult summary = AnalyseSummary(analyser, *opened.dataSet->MakeFrameReader(),
+                                                 SummaryOptionsFromSettings(settings));
+    if (summary.status != JobStatus::Complete) {
+        return DataError("cannot read " + options.path);
+    }
+    const std::vector<SummaryChannelFigures>& columns = summary.columns;
 
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const SummaryChannelFigures& f : columns) {

@@ -4,12 +4,16 @@
 
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "cli/clicommon.h"
 #include "datasource/dataset.h"
 #include "settings/globals.h"
+#include "datasource/framereader.h"
 
 namespace korvane::cli {
 
@@ -81,6 +85,21 @@ void AppendNumber(std::string& line, double value) {
     line.append(buffer, result.ptr);
 }
 
+// A packet source counts what its index holds so far, and reading its last sample indexes
+// the next packet of that stream: read it until the count stops growing, so that the dump
+// reaches as far as reading every sample in turn would. Other sources do not grow.
+void IndexAsFarAsReadingGoes(DataSet& data, int channel) {
+    data.SetChannel(channel);
+    for (std::int64_t count = data.SampleCount(); count > 0;) {
+        data.GetElement(count - 1);
+        const std::int64_t grown = data.SampleCount();
+        if (grown <= count) {
+            break;
+        }
+        count = grown;
+    }
+}
+
 int RunDump(const CLI::App& command, const DumpOptions& options) {
     OpenedSource opened;
     if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {
@@ -92,31 +111,32 @@ int RunDump(const CLI::App& command, const DumpOptions& options) {
                                        " is out of range: the data has " +
                                        std::to_string(data.GetChannels()) + " channel(s)");
     }
-    data.SetChannel(options.channel);
-    if (options.raw) {
-        data.SetScalingEnabled(false);
+    IndexAsFarAsReadingGoes(data, options.channel);
+    const std::unique_ptr<FrameReader> reader = data.MakeFrameReader();
+    const ReadColumn column{options.channel, options.raw};
+    const std::int64_t count = options.count.value_or(reader->Frames());
+    std::string text;
+    bool written = true;
+    const ReadResult read =
+        reader->ReadFrames(options.offset, count, {&column, 1}, [&](const FrameBlock& block) {
+            const std::span<const double> i = block.I(0);
+            const std::span<const double> q = block.Q(0);
+            text.clear();
+            for (std::size_t k = 0; k < i.size(); ++k) {
+                AppendNumber(text, i[k]);
+                if (!q.empty()) {
+                    text += ' ';
+                    AppendNumber(text, q[k]);
+                }
+                text += '\n';
+            }
+            written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+            return written;
+        });
+    if (read.status == JobStatus::Failed) {
+        return DataError("cannot read " + options.path);
     }
-    const bool unsignedValues = data.GetPolarity() == PolarityType::Unsigned;
-    const bool complex = data.GetComplex();
-    std::string line;
-    data.Seek(options.offset);
-    // The count is read again after every sample: packet sources grow as they are read.
-    for (std::int64_t index = options.offset, printed = 0;
-         index < data.SampleCount() && (!options.count || printed < *options.count);
-         ++index, ++printed) {
-        const ComplexSample sample = data.GetSample();
-        line.clear();
-        AppendNumber(line, sample.I().GetDouble(unsignedValues));
-        if (complex) {
-            line += ' ';
-            AppendNumber(line, sample.Q().GetDouble(unsignedValues));
-        }
-        line += '\n';
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size()) {
-            return DataError("cannot write the output");
-        }
-    }
-    return std::fflush(stdout) == 0 ? kExitOk : DataError("cannot write the output");
+    return written && std::fflush(stdout) == 0 ? kExitOk : DataError("cannot write the output");
 }
 
 }  // namespace

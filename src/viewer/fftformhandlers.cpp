@@ -10,13 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <stop_token>
 #include <string>
 
 #include "analysis/adcstats.h"
-#include "analysis/analysissettings.h"
 #include "analysis/criteriasearch.h"
 #include "analysis/frequencyanalysis.h"
 #include "datasource/dataset.h"
+#include "datasource/framereader.h"
 #include "platform/userinterface.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
@@ -24,6 +26,7 @@
 #include "viewer/qtuserinterface.h"
 #include "viewer/waitcursor.h"
 #include "viewer/widgets/commitedit.h"
+#include "viewmodel/analysissettings.h"
 #include "viewmodel/frequencyview.h"
 #include "viewmodel/viewstate.h"
 
@@ -233,14 +236,20 @@ void TFFTForm::FindNextCriteriaViolationClick() {
     if (data == nullptr || !data->GetEnabled() || data->SampleCount() == 0) {
         return;
     }
-    // Another recording may be opened into the same data set object while events run.
+    // Another recording may be opened while events run: the search reads through a reader
+    // of its own, and its result is dropped when the recording it searched is gone.
     const std::string searchedFile = settings.BddFileName;
     const auto replaced = [&] {
         return !Globals::Exists() || Globals::Instance().GetDataSet() != data ||
                Globals::Instance().BddFileName != searchedFile;
     };
-    FrequencyOptions options = FrequencyOptionsFromSettings(settings);
-    LimitToData(options, data->SampleCount());
+    CriteriaSearchRequest request;
+    request.options = FrequencyOptionsFromSettings(settings);
+    LimitToData(request.options, data->SampleCount());
+    request.channel = data->GetChannel();
+    request.criterion = CriterionOf(settings.Criteria);
+    request.threshold = settings.CriteriaThreshold;
+    request.leap = settings.Leap;
     // The frame test leaves out what the page leaves out.
     m_analyser->ClearExclusionRanges();
     if (m_viewAnalyser != nullptr) {
@@ -248,6 +257,7 @@ void TFFTForm::FindNextCriteriaViolationClick() {
             m_analyser->AddExclusionRange(range.start, range.end);
         }
     }
+    const std::unique_ptr<FrameReader> reader = data->MakeFrameReader();
 
     m_searching = true;
     m_findNext->setEnabled(false);
@@ -260,26 +270,27 @@ void TFFTForm::FindNextCriteriaViolationClick() {
         if (auto* qtUi = dynamic_cast<QtUserInterface*>(&Ui()); qtUi != nullptr) {
             qtUi->ClearStopRequest();
         }
+        // The search still runs on this thread: now and then it lets events through, so
+        // that Escape and Ctrl can stop it.
+        std::stop_source stop;
         QElapsedTimer clock;
-        bool firstPoll = true;
         result = FindNextCriteriaViolation(
-            *m_analyser, *data, options, CriterionOf(settings.Criteria), settings.CriteriaThreshold,
-            settings.Leap, [&](double nextOffset) {
-                settings.CurrentOffset = nextOffset;
-                settings.SearchPosition = nextOffset;
-                if (!firstPoll && clock.isValid() && clock.elapsed() < kSearchPollMs) {
-                    return false;
+            *m_analyser, *reader, request, stop.get_token(), [&](std::int64_t next, std::int64_t) {
+                if (replaced()) {
+                    stop.request_stop();
+                    return;
                 }
-                firstPoll = false;
+                settings.CurrentOffset = static_cast<double>(next);
+                settings.SearchPosition = static_cast<double>(next);
+                if (clock.isValid() && clock.elapsed() < kSearchPollMs) {
+                    return;
+                }
                 clock.start();
                 UserInterface& ui = Ui();
                 ui.ProcessPendingEvents();
-                // The person may have closed the window or opened another recording
-                // meanwhile: the search must not read a data set that is gone.
-                if (replaced()) {
-                    return true;
+                if (replaced() || ui.IsStopRequested()) {
+                    stop.request_stop();
                 }
-                return ui.IsStopRequested();
             });
     }
     m_progressBar->setValue(kScrollBarMaximum);

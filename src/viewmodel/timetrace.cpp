@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <numeric>
 
 #include "datasource/dataset.h"
+#include "datasource/framereader.h"
 #include "datasource/sample.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
@@ -15,38 +18,28 @@ namespace korvane {
 
 namespace {
 
-// How often a long pass lets the window breathe and asks whether to stop.
-constexpr auto kPollInterval = std::chrono::milliseconds(25);
-// The clock is looked at after this many samples (well under a millisecond of reading).
-constexpr std::int64_t kSamplesPerClockCheck = 4096;
-// Samples are read in batches of this many values, then reduced together.
-constexpr std::int64_t kBatch = 256;
 // Constellation points whose I and Q are this close are not drawn.
 constexpr double kConstellationTolerance = 0.0001;
 
 using Clock = std::chrono::steady_clock;
 
-template <TraceKind Kind>
-inline double ValueOf(const ComplexSample& sample, int bit, double nullValue, bool unsignedValues) {
-    if constexpr (Kind == TraceKind::Real) {
-        return sample.I().GetDouble(unsignedValues);
-    } else if constexpr (Kind == TraceKind::Magnitude) {
-        const double i = sample.I().GetDouble(unsignedValues);
-        const double q = sample.Q().GetDouble(unsignedValues);
-        if (i == nullValue || q == nullValue) {
-            return nullValue;
-        }
-        const double magnitude = std::sqrt(i * i + q * q);
-        return magnitude == 0 ? nullValue : magnitude;
-    } else if constexpr (Kind == TraceKind::Phase) {
-        const double i = sample.I().GetDouble(unsignedValues);
-        const double q = sample.Q().GetDouble(unsignedValues);
-        const double degrees = std::atan2(q, i) * (180.0 / std::numbers::pi);
-        return degrees == nullValue ? nullValue : degrees;
-    } else {
-        const auto raw = static_cast<std::uint32_t>(sample.I().GetInt());
-        return ((raw >> bit) & 1u) != 0 ? bit + 0.5 : static_cast<double>(bit);
+inline double MagnitudeValue(double i, double q, double nullValue) {
+    if (i == nullValue || q == nullValue) {
+        return nullValue;
     }
+    const double magnitude = std::sqrt(i * i + q * q);
+    return magnitude == 0 ? nullValue : magnitude;
+}
+
+inline double PhaseValue(double i, double q, double nullValue) {
+    const double degrees = std::atan2(q, i) * (180.0 / std::numbers::pi);
+    return degrees == nullValue ? nullValue : degrees;
+}
+
+// raw: the unscaled value, whose integer form holds the bits as GetInt gives them.
+inline double BitValue(double raw, int bit) {
+    const auto bits = static_cast<std::uint32_t>(TruncateToInt32(raw));
+    return ((bits >> bit) & 1u) != 0 ? bit + 0.5 : static_cast<double>(bit);
 }
 
 // One trace of the pass.
@@ -60,61 +53,42 @@ struct TraceJob {
     bool constellation = false;  // the magnitude trace also fills the constellation
 };
 
-// minimum and maximum of values and the pair so far, NaNs left out. Four running pairs
-// keep the comparisons independent of each other, so they overlap.
+// minimum and maximum of values and the pair so far, NaNs left out. Two running pairs of
+// two lanes each keep the comparisons independent and in vector registers; the vector
+// selects are exactly the scalar ones, lane by lane.
 inline void ExtendRange(const double* values, std::int64_t n, double& minimum, double& maximum) {
-    double low[4] = {minimum, minimum, minimum, minimum};
-    double high[4] = {maximum, maximum, maximum, maximum};
+    using Lanes = double __attribute__((vector_size(16)));
+    Lanes low0 = {minimum, minimum};
+    Lanes low1 = low0;
+    Lanes high0 = {maximum, maximum};
+    Lanes high1 = high0;
     std::int64_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        for (int j = 0; j < 4; ++j) {
-            const double v = values[i + j];
-            low[j] = v < low[j] ? v : low[j];
-            high[j] = v > high[j] ? v : high[j];
-        }
+        Lanes a;
+        Lanes b;
+        std::memcpy(&a, values + i, sizeof a);
+        std::memcpy(&b, values + i + 2, sizeof b);
+        low0 = a < low0 ? a : low0;
+        high0 = a > high0 ? a : high0;
+        low1 = b < low1 ? b : low1;
+        high1 = b > high1 ? b : high1;
+    }
+    double low = minimum;
+    double high = maximum;
+    for (const double v : {low0[0], low0[1], low1[0], low1[1]}) {
+        low = v < low ? v : low;
+    }
+    for (const double v : {high0[0], high0[1], high1[0], high1[1]}) {
+        high = v > high ? v : high;
     }
     for (; i < n; ++i) {
         const double v = values[i];
-        low[0] = v < low[0] ? v : low[0];
-        high[0] = v > high[0] ? v : high[0];
+        low = v < low ? v : low;
+        high = v > high ? v : high;
     }
-    for (int j = 1; j < 4; ++j) {
-        low[0] = low[j] < low[0] ? low[j] : low[0];
-        high[0] = high[j] > high[0] ? high[j] : high[0];
-    }
-    minimum = low[0];
-    maximum = high[0];
+    minimum = low;
+    maximum = high;
 }
-
-// Paces the polls of a pass by the clock, looking at the clock only every few thousand
-// samples.
-class PollPacer {
-public:
-    explicit PollPacer(const TimePlotPoll& poll) : m_poll(poll) {}
-    // Always asks: the start of a trace.
-    bool AskNow(std::int64_t index) {
-        m_last = Clock::now();
-        m_sinceCheck = 0;
-        return m_poll && m_poll(index);
-    }
-    // Counts the samples read since the last call; asks once the interval has passed.
-    bool AskWhenDue(std::int64_t samplesRead, std::int64_t index) {
-        m_sinceCheck += samplesRead;
-        if (!m_poll || m_sinceCheck < kSamplesPerClockCheck) {
-            return false;
-        }
-        m_sinceCheck = 0;
-        if (Clock::now() - m_last < kPollInterval) {
-            return false;
-        }
-        return AskNow(index);
-    }
-
-private:
-    const TimePlotPoll& m_poll;
-    Clock::time_point m_last;
-    std::int64_t m_sinceCheck = 0;
-};
 
 // Keeps the two complex samples of a constellation trace: each pair, the pair counter
 // modulo 4 says whether each is replaced by a sample with a lower or a higher I.
@@ -122,11 +96,9 @@ class ConstellationKeeper {
 public:
     explicit ConstellationKeeper(std::uint32_t seed) : m_counter(seed) {}
     void NextPair() { ++m_counter; }
-    void Track(const ComplexSample& sample, bool unsignedValues) {
-        const double i = sample.I().GetDouble(unsignedValues);
+    void Track(double i, double q) {
         if (!m_started) {
-            m_kept[0] = m_kept[1] = sample;
-            m_keptI[0] = m_keptI[1] = i;
+            m_kept[0] = m_kept[1] = {i, q};
             m_started = true;
             return;
         }
@@ -134,222 +106,291 @@ public:
         const unsigned mode = m_counter % 4;
         const bool firstLow = mode == 0 || mode == 1;
         const bool secondLow = mode == 0 || mode == 3;
-        if (firstLow ? i < m_keptI[0] : i > m_keptI[0]) {
-            m_kept[0] = sample;
-            m_keptI[0] = i;
+        if (firstLow ? i < m_kept[0].i : i > m_kept[0].i) {
+            m_kept[0] = {i, q};
         }
-        if (secondLow ? i < m_keptI[1] : i > m_keptI[1]) {
-            m_kept[1] = sample;
-            m_keptI[1] = i;
+        if (secondLow ? i < m_kept[1].i : i > m_kept[1].i) {
+            m_kept[1] = {i, q};
         }
     }
     bool Started() const { return m_started; }
-    const ComplexSample& Kept(int j) const { return m_kept[j]; }
+    double KeptI(int j) const { return m_kept[j].i; }
+    double KeptQ(int j) const { return m_kept[j].q; }
 
 private:
+    struct Point {
+        double i = 0;
+        double q = 0;
+    };
     std::uint32_t m_counter;
     bool m_started = false;
-    ComplexSample m_kept[2];
-    double m_keptI[2] = {0, 0};
+    Point m_kept[2];
 };
 
-class TracePass {
-public:
-    TracePass(DataSet& dataSet, const TimePlotRequest& request, TimePlotData& data,
-              PollPacer& pacer)
-        : m_dataSet(dataSet), m_request(request), m_data(data), m_pacer(pacer) {}
-
-    void Run(const TraceJob& job) {
-        switch (job.kind) {
-            case TraceKind::Real:
-                Fill<TraceKind::Real>(job);
-                break;
-            case TraceKind::Magnitude:
-                Fill<TraceKind::Magnitude>(job);
-                break;
-            case TraceKind::Phase:
-                Fill<TraceKind::Phase>(job);
-                break;
-            case TraceKind::Bit:
-                Fill<TraceKind::Bit>(job);
-                break;
-        }
-    }
-
-private:
-    template <TraceKind Kind>
-    void Fill(const TraceJob& job);
-
-    void AddMark(std::int64_t key, std::string text, double x, std::uint32_t color) {
-        m_data.marks.push_back({key, std::move(text), x, color});
-    }
-
-    DataSet& m_dataSet;
-    const TimePlotRequest& m_request;
-    TimePlotData& m_data;
-    PollPacer& m_pacer;
-};
-
-template <TraceKind Kind>
-void TracePass::Fill(const TraceJob& job) {
-    const TimePlotRequest& r = m_request;
-    const std::int64_t first = TruncateToInt64(r.offset);
-    m_dataSet.Seek(first);
-    m_dataSet.FillIncidentList(first, TruncateToInt64(r.offset + r.span));
-
+// How many frames each of the 1000 pairs of a channel's traces reads. The accumulator and
+// the first pair start at the null value's small positive number, which tips the first
+// pair over by a frame; every frame of the window is read once and none beyond it, nor
+// beyond the channel's own end (channelFrames): the streams of a packet file need not be
+// equally long, and what lies past a stream's end is no sample. The pairs after that end
+// repeat the last point.
+std::vector<std::int64_t> PairCounts(const TimePlotRequest& r, std::int64_t channelFrames) {
+    std::vector<std::int64_t> counts(kTracePairs, 0);
     const double samplesPerPair = r.span / kTracePairs;
-    const double step = m_data.windowWidthX * 0.0005;
-    const double x0 = m_data.windowStartX;
-    const double nullValue = r.nullValue;
-    const bool unsignedValues = r.unsignedValues;
-    const int bit = job.bit;
-    SampleStatistics* statistics = job.feedStatistics ? &m_data.statistics : nullptr;
-
-    // Seam marks: the byte position of this channel's sample advances by one event per
-    // frame, so its remainder modulo the seam size is carried instead of divided out.
-    const bool seams = job.drawn && r.annotateSeams && r.seams.seamSize > 0;
-    const std::int64_t seamSize = seams ? r.seams.seamSize : 1;
-    const std::int64_t channelBase =
-        r.seams.headerBytes + r.seams.eventHeader + job.channel * r.seams.sampleBytes;
-    const std::int64_t seamStep = ((r.seams.eventSize % seamSize) + seamSize) % seamSize;
-    // The break is marked on the analysed channel only.
-    const bool breaks = job.drawn && job.channel == r.analysedChannel && r.breakIndex != 0;
-
-    double* ys = m_data.y.data() + static_cast<std::size_t>(job.subset) * kTracePoints;
-    double* xs = m_data.x.data() + static_cast<std::size_t>(job.subset) * kTracePoints;
-    double* cxs = nullptr;
-    double* cys = nullptr;
-    if (job.constellation) {
-        cxs = m_data.constellationX.data() + static_cast<std::size_t>(job.channel) * kTracePoints;
-        cys = m_data.constellationY.data() + static_cast<std::size_t>(job.channel) * kTracePoints;
-    }
-    ConstellationKeeper keeper(r.constellationSeed);
-
-    // The accumulator and the first pair start at the null value: a point at the null
-    // value is not drawn, and the small positive start keeps rounding from losing a read.
-    double accumulator = nullValue > 0 && nullValue < 1 ? nullValue : 0.0;
-    double previous = nullValue;
-    double minimum = nullValue;
-    double maximum = nullValue;
-    std::int64_t index = first - 1;
-    // Every frame of the window is read once and no frame beyond it: the accumulator's
-    // small start would otherwise read one frame past the window (zeros at the end of
-    // the set, or the next window's first frame in the statistics).
+    double accumulator = r.nullValue > 0 && r.nullValue < 1 ? r.nullValue : 0.0;
     std::int64_t budget = std::max<std::int64_t>(TruncateToInt64(r.span), r.span > 0 ? 1 : 0);
-    // Nor beyond this channel's own end: the streams of a packet file need not be equally
-    // long, and what lies past a stream's end is no sample.
-    budget = std::min(budget, std::max<std::int64_t>(m_dataSet.SampleCount() - first, 0));
-    double values[kBatch];
-
-    if (m_pacer.AskNow(index)) {
-        m_data.stopped = true;
-        return;
-    }
+    budget = std::min(budget, std::max<std::int64_t>(channelFrames - TruncateToInt64(r.offset), 0));
     for (int k = 0; k < kTracePairs; ++k) {
-        bool stop = false;
         accumulator += samplesPerPair;
-        std::int64_t count = 0;
         if (accumulator > 0) {
-            count = static_cast<std::int64_t>(std::ceil(accumulator));
+            std::int64_t count = static_cast<std::int64_t>(std::ceil(accumulator));
             accumulator -= static_cast<double>(count);
             count = std::min(count, budget);
             budget -= count;
-        }
-        const double pairX = x0 + 2.0 * k * step;
-        std::int64_t seamRemainder = 0;
-        if (seams && count > 0) {
-            const std::int64_t position = channelBase + (index + 1) * r.seams.eventSize;
-            seamRemainder = ((position % seamSize) + seamSize) % seamSize;
-        }
-        while (count > 0) {
-            const std::int64_t batch = std::min(count, kBatch);
-            count -= batch;
-            for (std::int64_t n = 0; n < batch; ++n) {
-                const ComplexSample sample = m_dataSet.GetSample();
-                values[n] = ValueOf<Kind>(sample, bit, nullValue, unsignedValues);
-                if (job.constellation) {
-                    keeper.Track(sample, unsignedValues);
-                }
-            }
-            if (statistics != nullptr) {
-                statistics->AddRange(values, static_cast<std::size_t>(batch));
-            }
-            if (job.drawn) {
-                if (seams || breaks) {
-                    for (std::int64_t n = 0; n < batch; ++n) {
-                        const std::int64_t at = index + 1 + n;
-                        if (seams) {
-                            if (seamRemainder == 0) {
-                                const std::int64_t number =
-                                    (channelBase + at * r.seams.eventSize) / seamSize;
-                                AddMark(number, " " + std::to_string(number), pairX, r.seamColor);
-                            }
-                            seamRemainder += seamStep;
-                            if (seamRemainder >= seamSize) {
-                                seamRemainder -= seamSize;
-                            }
-                        }
-                        if (breaks && k > 0 && at == r.breakIndex) {
-                            AddMark(at, " Break " + std::to_string(at), pairX, r.breakColor);
-                        }
-                    }
-                }
-                ExtendRange(values, batch, minimum, maximum);
-            }
-            index += batch;
-            if (m_pacer.AskWhenDue(batch, index)) {
-                // The pair ends with what was read; the rest of the trace stays undrawn.
-                stop = true;
-                break;
-            }
-        }
-        if (job.drawn) {
-            // The extreme nearer to the previous point comes first, so the trace does not
-            // cross itself between pairs.
-            if (std::fabs(minimum - previous) > std::fabs(maximum - previous)) {
-                std::swap(minimum, maximum);
-            }
-            xs[2 * k] = pairX;
-            ys[2 * k] = minimum;
-            xs[2 * k + 1] = x0 + (2.0 * k + 1) * step;
-            ys[2 * k + 1] = maximum;
-            if (job.constellation && keeper.Started()) {
-                for (int j = 0; j < 2; ++j) {
-                    const ComplexSample& kept = keeper.Kept(j);
-                    const double i = kept.I().GetDouble(unsignedValues);
-                    const double q = kept.Q().GetDouble(unsignedValues);
-                    // Points on the diagonal are what an unwritten I/Q pair looks like.
-                    if (std::fabs(i - q) > kConstellationTolerance) {
-                        cxs[2 * k + j] = i;
-                        cys[2 * k + j] = q;
-                    }
-                }
-            }
-            previous = minimum = maximum = ys[2 * k + 1];
-        }
-        if (job.constellation) {
-            keeper.NextPair();
-        }
-        if (stop) {
-            m_data.stopped = true;
-            break;
+            counts[static_cast<std::size_t>(k)] = count;
         }
     }
+    return counts;
+}
+
+// The columns the pass reads: the scaled values of every channel a trace shows or counts,
+// and the raw values of the bit view's channel.
+struct PassColumns {
+    std::vector<ReadColumn> columns;
+    std::vector<int> scaled;  // column of each channel's scaled values, or -1
+    int raw = -1;             // column of the bit view's raw values
+
+    PassColumns(const std::vector<TraceJob>& traces, int channels)
+        : scaled(static_cast<std::size_t>(std::max(channels, 0)), -1) {
+        for (const TraceJob& trace : traces) {
+            if (trace.kind == TraceKind::Bit) {
+                if (raw < 0) {
+                    raw = static_cast<int>(columns.size());
+                    columns.push_back({trace.channel, true});
+                }
+            } else if (scaled[static_cast<std::size_t>(trace.channel)] < 0) {
+                scaled[static_cast<std::size_t>(trace.channel)] = static_cast<int>(columns.size());
+                columns.push_back({trace.channel, false});
+            }
+        }
+    }
+};
+
+// One trace being built: the pair it is in, the extremes so far, its marks.
+class TraceBuilder {
+public:
+    TraceBuilder(const TraceJob& job, const TimePlotRequest& request, TimePlotData& data,
+                 const std::vector<std::int64_t>& counts, std::int64_t first)
+        : m_job(job),
+          m_request(request),
+          m_data(data),
+          m_counts(counts),
+          m_keeper(request.constellationSeed),
+          m_index(first - 1),
+          m_x0(data.windowStartX),
+          m_step(data.windowWidthX * 0.0005),
+          m_previous(request.nullValue),
+          m_minimum(request.nullValue),
+          m_maximum(request.nullValue) {
+        const SeamLayout& seams = request.seams;
+        m_seams = job.drawn && request.annotateSeams && seams.seamSize > 0;
+        m_channelBase = seams.headerBytes + seams.eventHeader + job.channel * seams.sampleBytes;
+        // The break is marked on the analysed channel only.
+        m_breaks = job.drawn && job.channel == request.analysedChannel && request.breakIndex != 0;
+        const auto subset = static_cast<std::size_t>(job.subset) * kTracePoints;
+        m_xs = data.x.data() + subset;
+        m_ys = data.y.data() + subset;
+        if (job.constellation) {
+            const auto channel = static_cast<std::size_t>(job.channel) * kTracePoints;
+            m_cxs = data.constellationX.data() + channel;
+            m_cys = data.constellationY.data() + channel;
+        }
+        FinishEmptyPairs();
+    }
+
+    const TraceJob& Job() const { return m_job; }
+
+    // The trace's values of the next frames (i and q: the complex parts, for the
+    // constellation), folded into the pairs they belong to.
+    void Add(const double* values, const double* i, const double* q, std::int64_t n) {
+        std::int64_t at = 0;
+        while (at < n && m_pair < kTracePairs) {
+            const std::int64_t take = std::min(n - at, m_left);
+            Fold(values + at, i != nullptr ? i + at : nullptr, q != nullptr ? q + at : nullptr,
+                 take);
+            at += take;
+            m_left -= take;
+            if (m_left == 0) {
+                FinishPair();
+                FinishEmptyPairs();
+            }
+        }
+    }
+
+    // The read ended early: the pair being built ends with what it has; the rest stays
+    // undrawn.
+    void Stop() {
+        if (m_pair < kTracePairs && m_left < m_counts[static_cast<std::size_t>(m_pair)]) {
+            FinishPair();
+        }
+    }
+
+    std::vector<TimeMark>& Marks() { return m_marks; }
+
+private:
+    void Fold(const double* values, const double* i, const double* q, std::int64_t n) {
+        if (m_job.feedStatistics) {
+            m_data.statistics.AddRange(values, static_cast<std::size_t>(n));
+        }
+        if (m_job.constellation) {
+            for (std::int64_t k = 0; k < n; ++k) {
+                m_keeper.Track(i[k], q[k]);
+            }
+        }
+        if (!m_job.drawn) {
+            m_index += n;
+            return;
+        }
+        if (m_seams || m_breaks) {
+            Mark(n);
+        }
+        ExtendRange(values, n, m_minimum, m_maximum);
+        m_index += n;
+    }
+
+    void Mark(std::int64_t n) {
+        const double pairX = m_x0 + 2.0 * m_pair * m_step;
+        const SeamLayout& seams = m_request.seams;
+        const std::int64_t seamSize = m_seams ? seams.seamSize : 1;
+        // The byte position of this channel's sample advances by one event per frame, so
+        // its remainder modulo the seam size is carried instead of divided out.
+        const std::int64_t seamStep = ((seams.eventSize % seamSize) + seamSize) % seamSize;
+        const std::int64_t start = m_channelBase + (m_index + 1) * seams.eventSize;
+        std::int64_t remainder = ((start % seamSize) + seamSize) % seamSize;
+        for (std::int64_t k = 0; k < n; ++k) {
+            const std::int64_t at = m_index + 1 + k;
+            if (m_seams) {
+                if (remainder == 0) {
+                    const std::int64_t number = (m_channelBase + at * seams.eventSize) / seamSize;
+                    m_marks.push_back(
+                        {number, " " + std::to_string(number), pairX, m_request.seamColor});
+                }
+                remainder += seamStep;
+                if (remainder >= seamSize) {
+                    remainder -= seamSize;
+                }
+            }
+            if (m_breaks && m_pair > 0 && at == m_request.breakIndex) {
+                m_marks.push_back(
+                    {at, " Break " + std::to_string(at), pairX, m_request.breakColor});
+            }
+        }
+    }
+
+    void FinishPair() {
+        const int k = m_pair;
+        if (m_job.drawn) {
+            // The extreme nearer to the previous point comes first, so the trace does not
+            // cross itself between pairs.
+            if (std::fabs(m_minimum - m_previous) > std::fabs(m_maximum - m_previous)) {
+                std::swap(m_minimum, m_maximum);
+            }
+            m_xs[2 * k] = m_x0 + 2.0 * k * m_step;
+            m_ys[2 * k] = m_minimum;
+            m_xs[2 * k + 1] = m_x0 + (2.0 * k + 1) * m_step;
+            m_ys[2 * k + 1] = m_maximum;
+            if (m_job.constellation && m_keeper.Started()) {
+                for (int j = 0; j < 2; ++j) {
+                    const double i = m_keeper.KeptI(j);
+                    const double q = m_keeper.KeptQ(j);
+                    // Points on the diagonal are what an unwritten I/Q pair looks like.
+                    if (std::fabs(i - q) > kConstellationTolerance) {
+                        m_cxs[2 * k + j] = i;
+                        m_cys[2 * k + j] = q;
+                    }
+                }
+            }
+            m_previous = m_minimum = m_maximum = m_ys[2 * k + 1];
+        }
+        if (m_job.constellation) {
+            m_keeper.NextPair();
+        }
+        ++m_pair;
+        m_left = m_pair < kTracePairs ? m_counts[static_cast<std::size_t>(m_pair)] : 0;
+    }
+
+    // Pairs that read no frame repeat the previous point.
+    void FinishEmptyPairs() {
+        while (m_pair < kTracePairs && m_left == 0) {
+            FinishPair();
+        }
+    }
+
+    TraceJob m_job;
+    const TimePlotRequest& m_request;
+    TimePlotData& m_data;
+    const std::vector<std::int64_t>& m_counts;
+    ConstellationKeeper m_keeper;
+    std::vector<TimeMark> m_marks;
+    int m_pair = 0;
+    std::int64_t m_left = m_counts.front();
+    std::int64_t m_index;
+    double m_x0;
+    double m_step;
+    double m_previous;
+    double m_minimum;
+    double m_maximum;
+    bool m_seams = false;
+    bool m_breaks = false;
+    std::int64_t m_channelBase = 0;
+    double* m_xs = nullptr;
+    double* m_ys = nullptr;
+    double* m_cxs = nullptr;
+    double* m_cys = nullptr;
+};
+
+// The traces of a request, in the order the page has always built them: per channel the
+// bit traces of the bit view, then magnitude and phase (complex) or the real trace. A
+// trace with nothing to draw and nothing to count is left out.
+std::vector<TraceJob> TracesOf(const TimePlotRequest& request) {
+    std::vector<TraceJob> traces;
+    const int channels = std::max(request.channels, 0);
+    const auto add = [&](TraceJob job) {
+        if (job.drawn || job.feedStatistics) {
+            traces.push_back(job);
+        }
+    };
+    for (int c = 0; c < channels; ++c) {
+        const bool drawn = request.ChannelEnabled(c);
+        const bool analysedHere = request.gatherStatistics && c == request.analysedChannel;
+        if (request.bitView && c == request.bitViewChannel) {
+            for (int b = 0; b < request.bits; ++b) {
+                add({TraceKind::Bit, c, b, channels + b, true, false, false});
+            }
+        }
+        if (request.complex) {
+            add({TraceKind::Magnitude, c, 0, c, drawn, analysedHere, drawn});
+            add({TraceKind::Phase, c, 0, channels + c, drawn, false, false});
+        } else {
+            add({TraceKind::Real, c, 0, c, drawn, analysedHere, false});
+        }
+    }
+    return traces;
 }
 
 }  // namespace
 
 double TraceValue(const ComplexSample& sample, TraceKind kind, int bit, double nullValue,
                   bool unsignedValues) {
+    const double i = sample.I().GetDouble(unsignedValues);
     switch (kind) {
         case TraceKind::Real:
-            return ValueOf<TraceKind::Real>(sample, bit, nullValue, unsignedValues);
+            return i;
         case TraceKind::Magnitude:
-            return ValueOf<TraceKind::Magnitude>(sample, bit, nullValue, unsignedValues);
+            return MagnitudeValue(i, sample.Q().GetDouble(unsignedValues), nullValue);
         case TraceKind::Phase:
-            return ValueOf<TraceKind::Phase>(sample, bit, nullValue, unsignedValues);
+            return PhaseValue(i, sample.Q().GetDouble(unsignedValues), nullValue);
         case TraceKind::Bit:
-            return ValueOf<TraceKind::Bit>(sample, bit, nullValue, unsignedValues);
+            return BitValue(i, bit);
     }
     return nullValue;
 }
@@ -420,8 +461,9 @@ TimePlotRequest MakeTimePlotRequest(const Globals& settings, DataSet& dataSet,
     return r;
 }
 
-void RunTimePlotPass(DataSet& dataSet, const TimePlotRequest& request, TimePlotData& data,
-                     const TimePlotPoll& poll) {
+TimePlotData RunTimePlotPass(FrameReader& reader, const TimePlotRequest& request,
+                             std::stop_token stop, const ProgressCallback& progress) {
+    TimePlotData data;
     const double nullValue = request.nullValue;
     const int channels = std::max(request.channels, 0);
     data.subsets = request.AmplitudeSubsets();
@@ -431,45 +473,87 @@ void RunTimePlotPass(DataSet& dataSet, const TimePlotRequest& request, TimePlotD
     data.constellationX.assign(static_cast<std::size_t>(data.constellationSubsets) * kTracePoints,
                                nullValue);
     data.constellationY.assign(data.constellationX.size(), nullValue);
-    data.marks.clear();
-    data.statistics.Reset();
     data.statistics.SetFullScale(request.statisticsFullScale);
-    data.stopped = false;
 
     const double n = request.sampleCount > 0 ? static_cast<double>(request.sampleCount) : 1.0;
     data.windowStartX = request.offset / n * request.extent;
     data.windowWidthX = request.span / n * request.extent;
 
-    const int analysed = dataSet.GetChannel();
-    const bool scaling = dataSet.GetScalingEnabled();
-    PollPacer pacer(poll);
-    TracePass pass(dataSet, request, data, pacer);
-    const auto run = [&](TraceJob job) {
-        // Nothing to draw and nothing to count: the frames need not be read.
-        if (!job.drawn && !job.feedStatistics) {
-            return;
-        }
-        dataSet.SetChannel(job.channel);
-        dataSet.SetScalingEnabled(job.kind == TraceKind::Bit ? false : scaling);
-        pass.Run(job);
-    };
-    for (int c = 0; c < channels; ++c) {
-        const bool drawn = request.ChannelEnabled(c);
-        const bool analysedHere = request.gatherStatistics && c == request.analysedChannel;
-        if (request.bitView && c == request.bitViewChannel) {
-            for (int b = 0; b < request.bits; ++b) {
-                run({TraceKind::Bit, c, b, channels + b, true, false, false});
-            }
-        }
-        if (request.complex) {
-            run({TraceKind::Magnitude, c, 0, c, drawn, analysedHere, drawn});
-            run({TraceKind::Phase, c, 0, channels + c, drawn, false, false});
-        } else {
-            run({TraceKind::Real, c, 0, c, drawn, analysedHere, false});
+    std::vector<TraceJob> traces = TracesOf(request);
+    // A channel the reader's format does not have cannot be read: its trace stays undrawn.
+    std::erase_if(traces, [&](const TraceJob& t) { return t.channel >= reader.Layout().channels; });
+    if (traces.empty()) {
+        return data;
+    }
+    // The pairs of each channel's traces, and the frames the longest of them reads.
+    std::vector<std::vector<std::int64_t>> counts(static_cast<std::size_t>(channels));
+    std::int64_t frames = 0;
+    for (const TraceJob& trace : traces) {
+        std::vector<std::int64_t>& channel = counts[static_cast<std::size_t>(trace.channel)];
+        if (channel.empty()) {
+            channel = PairCounts(request, reader.ChannelFrames(trace.channel));
+            frames =
+                std::max(frames, std::accumulate(channel.begin(), channel.end(), std::int64_t{0}));
         }
     }
-    dataSet.SetChannel(analysed);
-    dataSet.SetScalingEnabled(scaling);
+    const std::int64_t first = TruncateToInt64(request.offset);
+    std::vector<TraceBuilder> builders;
+    builders.reserve(traces.size());
+    for (const TraceJob& trace : traces) {
+        builders.emplace_back(trace, request, data, counts[static_cast<std::size_t>(trace.channel)],
+                              first);
+    }
+    const PassColumns pass(traces, channels);
+    std::vector<double> values;
+
+    const ReadResult read = reader.ReadFrames(
+        first, frames, pass.columns,
+        [&](const FrameBlock& block) {
+            const auto count = static_cast<std::size_t>(block.Count());
+            for (TraceBuilder& builder : builders) {
+                const TraceJob& job = builder.Job();
+                if (job.kind == TraceKind::Bit) {
+                    const double* raw = block.I(static_cast<std::size_t>(pass.raw)).data();
+                    values.resize(count);
+                    for (std::size_t k = 0; k < count; ++k) {
+                        values[k] = BitValue(raw[k], job.bit);
+                    }
+                    builder.Add(values.data(), nullptr, nullptr, block.Count());
+                    continue;
+                }
+                const auto column =
+                    static_cast<std::size_t>(pass.scaled[static_cast<std::size_t>(job.channel)]);
+                const double* i = block.I(column).data();
+                if (job.kind == TraceKind::Real) {
+                    builder.Add(i, nullptr, nullptr, block.Count());
+                    continue;
+                }
+                const double* q = block.Q(column).data();
+                values.resize(count);
+                for (std::size_t k = 0; k < count; ++k) {
+                    values[k] = job.kind == TraceKind::Magnitude
+                                    ? MagnitudeValue(i[k], q[k], nullValue)
+                                    : PhaseValue(i[k], q[k], nullValue);
+                }
+                builder.Add(values.data(), i, q, block.Count());
+            }
+            return true;
+        },
+        stop, progress);
+    data.status = read.status;
+    // A stop, or data ending before the window does: the pair being built ends with what
+    // it has, and nothing is drawn for frames that were not read.
+    if (read.frames < frames) {
+        for (TraceBuilder& builder : builders) {
+            builder.Stop();
+        }
+    }
+    for (TraceBuilder& builder : builders) {
+        std::vector<TimeMark>& marks = builder.Marks();
+        data.marks.insert(data.marks.end(), std::make_move_iterator(marks.begin()),
+                          std::make_move_iterator(marks.end()));
+    }
+    return data;
 }
 
 }  // namespace korvane

@@ -1,21 +1,24 @@
 #pragma once
 // The Time page's data pass: every trace of the window reduced to 1000 minimum/maximum
-// pairs (2000 points) in one read of its frames, with the statistics of the analysed
-// channel, the constellation points of complex data and the break and seam marks gathered
-// on the way. No widgets: the page hands the arrays to its charts.
+// pairs (2000 points) in one read of its frames for all traces at once, with the
+// statistics of the analysed channel, the constellation points of complex data and the
+// break and seam marks gathered on the way. No widgets: the page hands the arrays to its
+// charts.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "analysis/samplestatistics.h"
+#include "datasource/job.h"
 
 namespace korvane {
 
 class ComplexSample;
 class DataSet;
+class FrameReader;
 class Globals;
 
 constexpr int kTracePairs = 1000;
@@ -95,13 +98,10 @@ struct TimePlotData {
     SampleStatistics statistics;
     double windowStartX = 0;  // the amplitude chart's X limits
     double windowWidthX = 0;
-    bool stopped = false;  // a trace was cut short by a stop request
+    // Cancelled: the traces end with the pair being built when the stop came; the rest
+    // stays undrawn. Failed: nothing could be read.
+    JobStatus status = JobStatus::Complete;
 };
-
-// Called when the pass starts each trace and then about every 25 ms with the index of the
-// last sample read; it lets pending window events through and returns true to stop the
-// current trace.
-using TimePlotPoll = std::function<bool(std::int64_t index)>;
 
 // The X extent of the whole data set in chart units: milliseconds when scaling is on and
 // the rate (kHz) is known, else frames.
@@ -111,9 +111,9 @@ double TimeExtent(std::int64_t sampleCount, bool scaling, double sampleRateKhz);
 TimePlotRequest MakeTimePlotRequest(const Globals& settings, DataSet& dataSet,
                                     bool gatherStatistics);
 
-// Reads the window once per trace and fills data. The data set's current channel and
-// scaling are restored afterwards. data's vectors are reused from call to call.
-void RunTimePlotPass(DataSet& dataSet, const TimePlotRequest& request, TimePlotData& data,
-                     const TimePlotPoll& poll = {});
+// The job: reads the window once with reader, every channel a trace needs together, and
+// builds all traces from that one pass. Progress is in frames of the window.
+TimePlotData RunTimePlotPass(FrameReader& reader, const TimePlotRequest& request,
+                             std::stop_token stop = {}, const ProgressCallback& progress = {});
 
 }  // namespace korvane

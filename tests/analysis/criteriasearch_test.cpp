@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <random>
+#include <stop_token>
 #include <vector>
 
 #include "analysis/adcstats.h"
+#include "datasource/framereader.h"
 #include "recording.h"
 
 namespace korvane {
@@ -41,6 +44,16 @@ FrequencyOptions SearchOptions() {
     options.pointsIndex = 1;  // 256 points
     options.keepDc = false;
     return options;
+}
+
+CriteriaSearchRequest Request(const FrequencyOptions& options, Criterion criterion,
+                              double threshold, double leap) {
+    CriteriaSearchRequest request;
+    request.options = options;
+    request.criterion = criterion;
+    request.threshold = threshold;
+    request.leap = leap;
+    return request;
 }
 
 TEST(CriteriaSearch, EachCriterionAndItsDirection) {
@@ -84,12 +97,13 @@ TEST(CriteriaSearch, StopsAtTheFirstFrameWhoseSnrDropped) {
     AdcStats analyser;
     std::vector<double> polled;
     const CriteriaSearchResult result = FindNextCriteriaViolation(
-        analyser, *data, options, Criterion::Snr, 50, 256, [&](double next) {
-            polled.push_back(next);
-            return false;
+        analyser, *data->MakeFrameReader(), Request(options, Criterion::Snr, 50, 256), {},
+        [&](std::int64_t next, std::int64_t total) {
+            polled.push_back(double(next));
+            EXPECT_EQ(total, std::int64_t(kFrames));
         });
     EXPECT_TRUE(result.found);
-    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(result.status, JobStatus::Complete);
     EXPECT_EQ(result.offset, double(half));
     // From one frame after the offset, one leap at a time, polled after each frame.
     EXPECT_EQ(result.frames, std::int64_t(half / 256));
@@ -101,10 +115,10 @@ TEST(CriteriaSearch, StopsAtTheFirstFrameWhoseSnrDropped) {
     AdcStats page;
     ConfigureFrequencyAnalyser(page, options);
     options.offset = double(half);
-    AnalyseFrequencyChannel(page, *data, 0, options);
+    AnalyseFrequencyChannel(page, *data->MakeFrameReader(), 0, options);
     EXPECT_LT(page.Snr(), 50);
     options.offset = double(half - 256);
-    AnalyseFrequencyChannel(page, *data, 0, options);
+    AnalyseFrequencyChannel(page, *data->MakeFrameReader(), 0, options);
     EXPECT_GT(page.Snr(), 50);
 }
 
@@ -119,12 +133,12 @@ TEST(CriteriaSearch, MeasuresWithThePagesKeepDcSetting) {
     FrequencyOptions options = SearchOptions();
     options.window = FftWindow::None;
     AdcStats analyser;
-    const CriteriaSearchResult ignored =
-        FindNextCriteriaViolation(analyser, *data, options, Criterion::Snr, 50, 256);
+    const CriteriaSearchResult ignored = FindNextCriteriaViolation(
+        analyser, *data->MakeFrameReader(), Request(options, Criterion::Snr, 50, 256));
     EXPECT_FALSE(ignored.found);
     options.keepDc = true;
-    const CriteriaSearchResult found =
-        FindNextCriteriaViolation(analyser, *data, options, Criterion::Snr, 50, 256);
+    const CriteriaSearchResult found = FindNextCriteriaViolation(
+        analyser, *data->MakeFrameReader(), Request(options, Criterion::Snr, 50, 256));
     EXPECT_TRUE(found.found);
     EXPECT_EQ(found.offset, double(half));
 }
@@ -140,26 +154,30 @@ TEST(CriteriaSearch, EndOfDataAndStopRequests) {
 
     // Nothing fails: every frame that fits in the data, and the offset left at the last
     // one examined. A frame running past the end (16256) would be half zeros and fail.
+    const std::unique_ptr<FrameReader> reader = data->MakeFrameReader();
     const CriteriaSearchResult end =
-        FindNextCriteriaViolation(analyser, *data, options, Criterion::Sfdr, 10, 3000);
+        FindNextCriteriaViolation(analyser, *reader, Request(options, Criterion::Sfdr, 10, 3000));
     EXPECT_FALSE(end.found);
-    EXPECT_FALSE(end.stopped);
+    EXPECT_EQ(end.status, JobStatus::Complete);
     EXPECT_EQ(end.frames, 5);  // 1256, 4256, ..., 13256
     EXPECT_EQ(end.offset, 13256);
 
     // No frame after the one shown fits: nothing is examined and the offset stays.
     options.offset = double(kFrames - 300);
     const CriteriaSearchResult none =
-        FindNextCriteriaViolation(analyser, *data, options, Criterion::Sfdr, 10, 3000);
+        FindNextCriteriaViolation(analyser, *reader, Request(options, Criterion::Sfdr, 10, 3000));
     EXPECT_EQ(none.frames, 0);
     EXPECT_FALSE(none.found);
     EXPECT_EQ(none.offset, double(kFrames - 300));
     options.offset = 1000;
 
-    // Ctrl or Escape at the first poll: that frame is the last one.
+    // Ctrl or Escape at the first report: that frame is the last one.
+    std::stop_source stop;
     const CriteriaSearchResult stopped = FindNextCriteriaViolation(
-        analyser, *data, options, Criterion::Sfdr, 10, 100, [](double) { return true; });
-    EXPECT_TRUE(stopped.stopped);
+        analyser, *reader, Request(options, Criterion::Sfdr, 10, 100), stop.get_token(),
+        [&](std::int64_t, std::int64_t) { stop.request_stop(); });
+    EXPECT_EQ(stopped.status, JobStatus::Cancelled);
+    EXPECT_FALSE(stopped.found);
     EXPECT_EQ(stopped.frames, 1);
     EXPECT_EQ(stopped.offset, 1256);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "datasource/framereader.h"
 #include "recording.h"
 
 namespace korvane {
@@ -85,7 +86,7 @@ TEST(FrequencyChannel, AveragesFramesHalfAFrameApart) {
     options.offset = 5;
     AdcStats analyser;
     ConfigureFrequencyAnalyser(analyser, options);
-    AnalyseFrequencyChannel(analyser, *data, 0, options);
+    AnalyseFrequencyChannel(analyser, *data->MakeFrameReader(), 0, options);
 
     std::vector<double> mean(128, 0.0);
     std::vector<double> lastPhase;
@@ -107,10 +108,8 @@ TEST(FrequencyChannel, AveragesFramesHalfAFrameApart) {
         EXPECT_NEAR(analyser.Phase()[i], lastPhase[i], 1e-9) << "bin " << i;
     }
 
-    // The view's channel and position are as they were: the next sample is channel 1's
-    // at the offset.
+    // The view's channel is as it was.
     EXPECT_EQ(data->GetChannel(), 1);
-    EXPECT_EQ(data->GetSample().I().GetInt(), recording.values[1][5]);
 }
 
 // Extents come from the stored fractions of the Nyquist value times half; the second
@@ -139,7 +138,7 @@ TEST(FrequencyChannel, ExtentsFromStoredFractions) {
         options.extents = c.stored;
         AdcStats analyser;
         ConfigureFrequencyAnalyser(analyser, options);
-        AnalyseFrequencyChannel(analyser, *data, 0, options);
+        AnalyseFrequencyChannel(analyser, *data->MakeFrameReader(), 0, options);
         EXPECT_EQ(analyser.Extents(), c.expected) << "im " << c.intermodulation;
     }
 
@@ -147,7 +146,7 @@ TEST(FrequencyChannel, ExtentsFromStoredFractions) {
     FrequencyOptions automatic;
     AdcStats analyser;
     ConfigureFrequencyAnalyser(analyser, automatic);
-    AnalyseFrequencyChannel(analyser, *data, 0, automatic);
+    AnalyseFrequencyChannel(analyser, *data->MakeFrameReader(), 0, automatic);
     EXPECT_LT(analyser.Extent(0), 699u);
     EXPECT_GT(analyser.Extent(1), 700u);
 }
@@ -171,7 +170,8 @@ TEST(FrequencyChannel, RefreshSkipsDisabledChannels) {
         visited.emplace_back(channel, a.FundamentalBin());
     };
     AdcStats analyser;
-    EXPECT_FALSE(RefreshFrequencyChannels(analyser, *data, options, 1, record).has_value());
+    EXPECT_FALSE(RefreshFrequencyChannels(analyser, *data->MakeFrameReader(), options, 1, record)
+                     .has_value());
     ASSERT_EQ(visited.size(), 2u);
     EXPECT_EQ(visited[0].first, 0);
     EXPECT_EQ(visited[1].first, 2);
@@ -179,7 +179,8 @@ TEST(FrequencyChannel, RefreshSkipsDisabledChannels) {
     EXPECT_NEAR(visited[0].second, 9.5, 0.5);
     EXPECT_NEAR(visited[1].second, 29.5, 0.5);
 
-    const std::optional<AdcFigures> current = RefreshFrequencyChannels(analyser, *data, options, 2);
+    const std::optional<AdcFigures> current =
+        RefreshFrequencyChannels(analyser, *data->MakeFrameReader(), options, 2);
     ASSERT_TRUE(current.has_value());
     EXPECT_EQ(current->fundamentalBin, visited[1].second);
     EXPECT_EQ(current->points, 128u);

@@ -7,8 +7,11 @@
 #include <numeric>
 #include <vector>
 
+#include "analysis/criteriasearch.h"
 #include "analysis/frequencyanalysis.h"
 #include "analysis/spanstatistics.h"
+#include "datasource/eventstreamreader.h"
+#include "datasource/framereader.h"
 #include "recording.h"
 
 namespace korvane {
@@ -17,6 +20,19 @@ namespace {
 using testing::OpenRecording;
 using testing::Recording;
 using testing::Tone;
+
+// The statistics of one channel over a span, read through a reader of data.
+SampleStatistics SpanOf(DataSet& data, std::int32_t channel, double offset, double span,
+                        const ValueScaling& scaling) {
+    SpanStatisticsRequest request;
+    request.offset = offset;
+    request.span = span;
+    request.channels = {channel};
+    request.scaling = scaling;
+    const SpanStatisticsResult result = SpanStatistics(*data.MakeFrameReader(), request);
+    EXPECT_EQ(result.status, JobStatus::Complete);
+    return result.channels.front();
+}
 
 // Interleaves I and Q words of a complex channel.
 std::vector<int> Complex(const std::vector<int>& i, const std::vector<int>& q) {
@@ -48,7 +64,7 @@ TEST(SpanStatistics, TimeDomainFullScaleAndTheEndOfTheData) {
         ValueScaling scaling;
         scaling.enableScaling = c.enableScaling;
         scaling.inputSpan = c.inputSpan;
-        const SampleStatistics s = SpanStatistics(*data, 0, 3, scaling);
+        const SampleStatistics s = SpanOf(*data, 0, 0, 3, scaling);
         EXPECT_EQ(s.Bits(), c.bits);
         EXPECT_EQ(s.FullScale(), c.fullScale);
         EXPECT_EQ(s.Count(), 3u);
@@ -67,10 +83,10 @@ TEST(SpanStatistics, TimeDomainFullScaleAndTheEndOfTheData) {
                                            {0, 0, 0},
                                            {9, 4, 0},
                                            {-2, 1, 1}}) {
-        EXPECT_EQ(SpanStatistics(*data, c.offset, c.span, counts).Count(), c.count)
+        EXPECT_EQ(SpanOf(*data, 0, c.offset, c.span, counts).Count(), c.count)
             << c.offset << " + " << c.span;
     }
-    EXPECT_EQ(SpanStatistics(*data, 3, 10, counts).Mean(), 40.0);
+    EXPECT_EQ(SpanOf(*data, 0, 3, 10, counts).Mean(), 40.0);
 }
 
 // Rows 1-5 cover "Data Span" frames (fewer than N here), rows 6-12 the N real samples
@@ -96,9 +112,10 @@ TEST(SummaryChannels, SpanStatisticsAndOneRealFrame) {
     options.span = 100;
     AdcStats analyser;
     analyser.SetHarmonics(3);
-    const std::vector<SummaryChannelFigures> columns = AnalyseSummary(analyser, *data, options);
+    const SummaryResult summary = AnalyseSummary(analyser, *data->MakeFrameReader(), options);
+    EXPECT_EQ(summary.status, JobStatus::Complete);
+    const std::vector<SummaryChannelFigures>& columns = summary.columns;
     ASSERT_EQ(columns.size(), 2u);
-    EXPECT_EQ(data->GetChannel(), 1);
 
     for (int c = 0; c < 2; ++c) {
         const SummaryChannelFigures& f = columns[static_cast<std::size_t>(c)];
@@ -132,6 +149,36 @@ TEST(SummaryChannels, SpanStatisticsAndOneRealFrame) {
     }
     // Channel 0's second harmonic sits 40 dB under the tone.
     EXPECT_NEAR(columns[0].thdPercent, 1.0, 0.05);
+}
+
+// A reader that cannot reach its data (the system refused it a descriptor) fails every
+// job, rather than analysing zeros as if they were samples.
+TEST(SummaryChannels, AReaderThatCannotReachItsDataFailsTheJobs) {
+    FrameLayout layout;
+    layout.channels = 2;
+    EventStreamReader unreachable(layout, 100000, nullptr);
+
+    SpanStatisticsRequest span;
+    span.span = 1000;
+    span.channels = {0, 1};
+    EXPECT_EQ(SpanStatistics(unreachable, span).status, JobStatus::Failed);
+
+    AdcStats analyser;
+    SummaryOptions options;
+    options.pointsIndex = 0;
+    EXPECT_EQ(AnalyseSummary(analyser, unreachable, options).status, JobStatus::Failed);
+
+    CriteriaSearchRequest search;
+    search.options.pointsIndex = 0;
+    search.threshold = 1e9;  // every frame read would fail it
+    const CriteriaSearchResult result = FindNextCriteriaViolation(analyser, unreachable, search);
+    EXPECT_EQ(result.status, JobStatus::Failed);
+    EXPECT_FALSE(result.found);
+    EXPECT_EQ(result.offset, 0.0);
+
+    FrequencyOptions frequency;
+    frequency.pointsIndex = 0;
+    EXPECT_FALSE(RefreshFrequencyChannels(analyser, unreachable, frequency, 0).has_value());
 }
 
 TEST(SummaryChannels, GridTexts) {

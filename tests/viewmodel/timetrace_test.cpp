@@ -4,9 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <stop_token>
 #include <vector>
 
 #include "../datasource/memorydataset.h"
+#include "../datasource/packetwriter.h"
+#include "datasource/framereader.h"
+#include "datasource/packetfiledataset.h"
+#include "support/tempfolder.h"
 
 namespace korvane {
 namespace {
@@ -108,7 +113,7 @@ TEST(TimePlotPass, PairsPutTheExtremeNearerThePreviousPointFirst) {
         }
     });
     TimePlotData data;
-    RunTimePlotPass(*dataSet, RequestFor(*dataSet, 0, 2000), data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), RequestFor(*dataSet, 0, 2000));
     // Pair 0 starts from the null value, which stays undrawn as its first point.
     EXPECT_EQ(Y(data, 0, 0), kNull);
     EXPECT_EQ(Y(data, 0, 1), 0);
@@ -125,7 +130,7 @@ TEST(TimePlotPass, ASpanBelowAThousandCarriesTheFractionAndRepeatsValues) {
     TimePlotRequest request = RequestFor(*dataSet, 0, 500);
     request.gatherStatistics = true;
     TimePlotData data;
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
     // Half a frame per pair: pair 0 reads frame 0, pair 1 frame 1 (the null-value start
     // tips it over), then every other pair reads one frame and the rest repeat.
     EXPECT_EQ(Y(data, 0, 1), 0);
@@ -146,7 +151,7 @@ TEST(TimePlotPass, AWindowEndingAtTheEndOfTheSetReadsNothingBeyondIt) {
     TimePlotRequest request = RequestFor(*dataSet, 1000, 2000);
     request.gatherStatistics = true;
     TimePlotData data;
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
     EXPECT_EQ(data.statistics.Count(), 2000u);
     EXPECT_EQ(data.statistics.Minimum(), 100);
     EXPECT_EQ(Y(data, 0, 1999), 109);
@@ -156,7 +161,7 @@ TEST(TimePlotPass, XRunsOverTheWindowInChartUnits) {
     auto dataSet = OneChannel(5000, [](int) { return 1; });
     TimePlotRequest request = RequestFor(*dataSet, 100, 1000);
     TimePlotData data;
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
     EXPECT_EQ(data.windowStartX, 100);
     EXPECT_EQ(data.windowWidthX, 1000);
     EXPECT_EQ(X(data, 0, 0), 100);
@@ -165,7 +170,7 @@ TEST(TimePlotPass, XRunsOverTheWindowInChartUnits) {
 
     // In milliseconds at 1000 kHz: frame 100 is at 0.1 ms.
     request.extent = TimeExtent(5000, true, 1000);
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
     EXPECT_DOUBLE_EQ(data.windowStartX, 0.1);
     EXPECT_DOUBLE_EQ(X(data, 0, 2), 0.1 + 2 * 0.0005);
 }
@@ -181,7 +186,7 @@ TEST(TimePlotPass, ADisabledAnalysedChannelCountsButDrawsNothing) {
     request.graphEnable = 0b01;
     request.gatherStatistics = true;
     TimePlotData data;
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
 
     EXPECT_EQ(Y(data, 0, 1), 1);
     for (int p = 0; p < kTracePoints; ++p) {
@@ -204,7 +209,7 @@ TEST(TimePlotPass, ComplexDataFillsMagnitudePhaseAndTheConstellationButNotTheDia
     TimePlotRequest request = RequestFor(*dataSet, 0, 1000);
     request.constellationSeed = 0;
     TimePlotData data;
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
 
     ASSERT_EQ(data.subsets, 2);
     ASSERT_EQ(data.constellationSubsets, 1);
@@ -240,7 +245,7 @@ TEST(TimePlotPass, ConstellationKeepsTheExtremesTheCounterAsksFor) {
     TimePlotRequest request = RequestFor(*dataSet, 0, 2000);
     request.constellationSeed = 0;
     TimePlotData data;
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
     const auto i = [&](int point) { return data.constellationX[static_cast<std::size_t>(point)]; };
     // Pair 1 reads frames 3 (I -2) and 4 (I 2).
     EXPECT_EQ(i(2), -2);
@@ -258,7 +263,7 @@ TEST(TimePlotPass, BitViewDrawsOneTraceAHalfStepUpPerSetBit) {
     request.bitView = true;
     request.bitViewChannel = 0;
     TimePlotData data;
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
     ASSERT_EQ(data.subsets, 2 + 12);
     EXPECT_EQ(Y(data, 2, 1), 0.5);
     EXPECT_EQ(Y(data, 3, 1), 1);
@@ -268,19 +273,80 @@ TEST(TimePlotPass, BitViewDrawsOneTraceAHalfStepUpPerSetBit) {
     EXPECT_TRUE(dataSet->GetScalingEnabled());
 }
 
-TEST(TimePlotPass, AStopRequestLeavesTheRestOfTheTraceUndrawn) {
-    std::vector<std::vector<int>> frames(3000, std::vector<int>{1, 2});
+TEST(TimePlotPass, AStopEndsEveryTraceWithThePairBeingBuilt) {
+    std::vector<std::vector<int>> frames(30000, std::vector<int>{1, 2});
     auto dataSet = MakeDataSet(frames, 2);
-    TimePlotData data;
-    int polls = 0;
-    // Stop at the start of the first trace only.
-    RunTimePlotPass(*dataSet, RequestFor(*dataSet, 0, 2000), data,
-                    [&](std::int64_t) { return ++polls == 1; });
-    EXPECT_TRUE(data.stopped);
+    const TimePlotRequest request = RequestFor(*dataSet, 0, 20000);
+
+    // Stopped before it starts: nothing is read and nothing drawn.
+    std::stop_source early;
+    early.request_stop();
+    TimePlotData data = RunTimePlotPass(*dataSet->MakeFrameReader(), request, early.get_token());
+    EXPECT_EQ(data.status, JobStatus::Cancelled);
     for (int p = 0; p < kTracePoints; ++p) {
         ASSERT_EQ(Y(data, 0, p), kNull);
+        ASSERT_EQ(Y(data, 1, p), kNull);
     }
-    EXPECT_EQ(Y(data, 1, 1999), 2);
+
+    // Stopped after the first block: 20 frames a pair (21 in the first), so 4096 frames
+    // complete pairs 0 to 203 and end pair 204 early; every trace stops at the same place.
+    std::stop_source later;
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request, later.get_token(),
+                           [&](std::int64_t, std::int64_t) { later.request_stop(); });
+    EXPECT_EQ(data.status, JobStatus::Cancelled);
+    ASSERT_EQ(FrameReader::kMaxBlockFrames, 4096);
+    for (int subset = 0; subset < 2; ++subset) {
+        EXPECT_EQ(Y(data, subset, 409), subset + 1);
+        EXPECT_EQ(Y(data, subset, 410), kNull);
+        EXPECT_EQ(Y(data, subset, 1999), kNull);
+    }
+}
+
+TEST(TimePlotPass, AWindowPastTheEndOfTheDataReadsNothingThere) {
+    auto dataSet = OneChannel(1500, [](int) { return 7; });
+    TimePlotRequest request = RequestFor(*dataSet, 500, 2000);
+    request.gatherStatistics = true;
+    const TimePlotData data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
+    EXPECT_EQ(data.status, JobStatus::Complete);
+    // Frames 500 to 1499 are read; beyond the data there are no zeros, only the last point
+    // repeated.
+    EXPECT_EQ(data.statistics.Count(), 1000u);
+    EXPECT_EQ(data.statistics.Minimum(), 7);
+    EXPECT_EQ(Y(data, 0, 999), 7);
+    EXPECT_EQ(Y(data, 0, 1999), 7);
+}
+
+// Two devices of a packet file, the second stream shorter: each trace reads its own
+// channel to its own end and counts nothing beyond it.
+TEST(TimePlotPass, EachChannelEndsWhereItsOwnStreamEnds) {
+    test::TempFolder folder;
+    test::PacketWriter file(2);
+    for (int p = 0; p < 10; ++p) {
+        file.Packet(1, test::PackValues16(std::vector<std::uint16_t>(100, 11)));
+        if (p < 6) {
+            file.Packet(2, test::PackValues16(std::vector<std::uint16_t>(100, 22)));
+        }
+    }
+    PacketFileDataSet dataSet;
+    dataSet.SetFileName(folder.Write("two.pkt", file.Bytes()));
+    dataSet.SetChannels(2);
+    dataSet.SetDevices(2);
+    dataSet.SetEnabled(true);
+    dataSet.SetChannel(1);
+    ASSERT_EQ(dataSet.SampleCount(), 600);
+    dataSet.SetChannel(0);
+    ASSERT_EQ(dataSet.SampleCount(), 1000);
+
+    TimePlotRequest request = RequestFor(dataSet, 0, 1000);
+    request.analysedChannel = 1;
+    request.gatherStatistics = true;
+    const TimePlotData data = RunTimePlotPass(*dataSet.MakeFrameReader(), request);
+    EXPECT_EQ(data.statistics.Count(), 600u);
+    EXPECT_EQ(data.statistics.Minimum(), 22);
+    for (int p = 1; p < kTracePoints; ++p) {
+        ASSERT_EQ(Y(data, 0, p), 11) << p;
+        ASSERT_EQ(Y(data, 1, p), 22) << p;
+    }
 }
 
 TEST(Seams, FallWhereTheSampleStartsOnAMultipleOfTheSeamSize) {
@@ -299,7 +365,7 @@ TEST(Seams, FallWhereTheSampleStartsOnAMultipleOfTheSeamSize) {
     request.annotateSeams = true;
     request.seams = {0, 4, 0, 2, 1024};
     TimePlotData data;
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
     std::vector<std::int64_t> keys;
     for (const TimeMark& mark : data.marks) {
         keys.push_back(mark.key);
@@ -318,7 +384,7 @@ TEST(Breaks, AreMarkedOnTheAnalysedChannelOnly) {
     TimePlotRequest request = RequestFor(*dataSet, 0, 1000);
     request.breakIndex = 600;
     TimePlotData data;
-    RunTimePlotPass(*dataSet, request, data);
+    data = RunTimePlotPass(*dataSet->MakeFrameReader(), request);
     ASSERT_EQ(data.marks.size(), 1u);
     EXPECT_EQ(data.marks[0].key, 600);
     EXPECT_EQ(data.marks[0].text, " Break 600");

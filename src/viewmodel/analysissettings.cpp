@@ -1,4 +1,4 @@
-#include "analysis/analysissettings.h"
+#include "viewmodel/analysissettings.h"
 
 #include "datasource/dataset.h"
 #include "settings/globals.h"
