@@ -12,8 +12,8 @@
 
 #include "cli/clicommon.h"
 #include "datasource/dataset.h"
-#include "settings/globals.h"
 #include "datasource/framereader.h"
+#include "settings/globals.h"
 
 namespace korvane::cli {
 
