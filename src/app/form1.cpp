@@ -365,6 +365,7 @@ void TForm1::FormDestroy() {
             panel = nullptr;
         }
         m_fftForm = nullptr;
+        m_textForm = nullptr;
         // The preferences store what they show, which the settings then keep.
         if (m_preferencesForm != nullptr) {
             m_preferencesForm->FormDestroy();
@@ -399,11 +400,13 @@ void TForm1::RefreshView() {
         case kFrequencyPage:
             FFTTabSheetShow();
             break;
+        case kTextPage:
+            TextTabSheetShow();
+            break;
         case kSummaryPage:
             AnalysisTabSheetShow();
             break;
-        // The Text page shows itself here once it exists; the Server page has nothing to
-        // refresh.
+        // The Server page has nothing to refresh.
         default:
             break;
     }
@@ -453,7 +456,7 @@ void TForm1::SaveWindowPlacement() {
 void TForm1::FormPageControlChanging() {
     const Globals& settings = Globals::Instance();
     m_current->setText(QString::fromStdString(settings.ShowAddressValue(settings.CurrentOffset)));
-    // The Text page takes the offset as its current row here once it exists.
+    TextGridFollowOffset();
     SaveWindowPlacement();
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "analysis/adcstats.h"
@@ -39,17 +40,22 @@ class CommitLineEdit;
 class DataSet;
 class FrequencyPage;
 class Globals;
+class JobRunner;
 class PESGraph;
 class RemoteControl;
 class ServerPage;
 class StatsGrid;
+class TextPage;
 class TimePage;
 class TFFTForm;
 class TKvLaunchHelp;
+class TKvNumericGrid;
 class TPreferencesForm;
 class TPrintComments;
 class TSourceForm;
+class TTextForm;
 struct KvMessage;
+struct KvSample;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -149,6 +155,23 @@ public:
     // ---- The Summary page (form1summarypage.cpp) ----
     void AnalysisTabSheetShow();
     AnalysisGrid* SummaryGrid() const { return m_analysisGrid; }
+
+    // ---- The Text page (form1textpage.cpp) ----
+    // Shown (also the click of TextComplexButton): the grid takes the data set's count,
+    // the offset, the formats and colours of the settings, and repaints.
+    void TextTabSheetShow();
+    // The grid's events: the value of a sample of the analysed channel, the break
+    // position marked, an edited value written back, and after each paint the offset
+    // and the statistics strip from the rows on screen.
+    void GridFetchCell(KvSample& sample, std::uint64_t index);
+    void GridCheckCell(bool& ok, std::uint64_t index);
+    void GridStoreCell(KvSample& sample, std::uint64_t index);
+    void GridRepainted();
+    TextPage* TextTabSheet() const { return m_textPage; }
+    TKvNumericGrid* TextGrid() const;
+    TTextForm* TextForm() const { return m_textForm; }
+    // True while the strip's figures of the rows on screen are being read.
+    bool IsTextStatisticsRunning() const;
 
     // ---- Printing, help and the preferences (form1print.cpp) ----
     // The chart a print of the active page draws (the active Time or Frequency chart);
@@ -344,6 +367,13 @@ private:
     bool ChoosePrinter(QPrinter& printer);
     void PreferencesClosed();
 
+    // The Text page (form1textpage.cpp).
+    void BuildTextPage();
+    // The grid's first row shows "Current Offset".
+    void TextGridFollowOffset();
+    // The Q part is shown: complex data with TextComplexButton down.
+    bool ShowsImaginaryPart(const DataSet& dataSet) const;
+
     // Frequency and Summary pages (form1frequencypage.cpp, form1summarypage.cpp).
     void BuildFrequencyPage();
     void BuildFrequencyOptions();
@@ -412,6 +442,13 @@ private:
     TKvLaunchHelp* m_launchHelp = nullptr;
     FrequencyPage* m_frequencyPage = nullptr;
     AnalysisGrid* m_analysisGrid = nullptr;
+    TextPage* m_textPage = nullptr;
+    TTextForm* m_textForm = nullptr;
+    // Reads the strip's figures of the rows on screen; a child, so it goes (and waits for
+    // its thread) after everything its callbacks touch.
+    JobRunner* m_textJobs = nullptr;
+    // The rows whose figures the strip shows or will show: first, count, channel, Q part.
+    std::optional<std::tuple<std::int64_t, std::int64_t, std::int32_t, bool>> m_textStatisticsShown;
     std::array<QWidget*, kPageCount> m_optionPanels{};
     QWidget* m_preferencesWindow = nullptr;
 

@@ -117,6 +117,7 @@ void TForm1::BuildPages() {
     }
     ConnectTimePage();
     BuildFrequencyPage();
+    BuildTextPage();
     BuildSummaryPage();
 }
 

@@ -83,7 +83,7 @@ void TForm1::CurrentExit() {
     if (checked.corrected) {
         RejectEntry(m_current, QStringLiteral("0"));
     }
-    // The Text page takes the offset as its current row here once it exists.
+    TextGridFollowOffset();
     RefreshView();
 }
 

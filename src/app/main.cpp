@@ -70,7 +70,7 @@ int main(int argc, char* argv[]) {
         const auto request = korvane::ParseRenderArguments(arguments, &error);
         if (!request) {
             std::fprintf(stderr,
-                         "korvane: %s\nusage: korvane --render time|frequency|summary "
+                         "korvane: %s\nusage: korvane --render time|frequency|text|summary "
                          "--out FILE.png|FILE.pdf [--offset K] [--span N] PATH\n",
                          korvane::FileNameFromQt(error).c_str());
             return 2;

@@ -1,9 +1,12 @@
 #include "app/render.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -41,7 +44,49 @@ std::optional<qint64> ParseNumber(const QString& text, const char* name, QString
 }
 
 const QStringList kRenderPages = {QStringLiteral("time"), QStringLiteral("frequency"),
-                                  QStringLiteral("summary")};
+                                  QStringLiteral("text"), QStringLiteral("summary")};
+
+// How long the render waits for the strip's figures of the rows on screen.
+constexpr int kStatisticsWaitMs = 30000;
+
+// A widget as it shows on screen, PNG or PDF.
+bool RenderWidgetToFile(QWidget& widget, const QString& path) {
+    const QPixmap picture = widget.grab();
+    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        QPdfWriter writer(path);
+        writer.setResolution(96);
+        writer.setPageSize(QPageSize(QSizeF(picture.size()), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            return false;
+        }
+        painter.scale(writer.width() / static_cast<double>(picture.width()),
+                      writer.height() / static_cast<double>(picture.height()));
+        painter.drawPixmap(0, 0, picture);
+        return painter.end();
+    }
+    return picture.save(path, "PNG");
+}
+
+// The Text page with the statistics strip under it, laid out at the request's size and
+// drawn once the strip shows the figures of the rows on screen.
+bool RenderTextPage(TForm1& form, const RenderRequest& request) {
+    form.setAttribute(Qt::WA_DontShowOnScreen);
+    form.resize(request.width, request.height);
+    form.show();
+    QCoreApplication::processEvents();
+    form.RefreshView();
+    // A first paint lays the grid out and starts the strip's read.
+    QWidget* page = form.centralWidget();
+    page->grab();
+    QElapsedTimer waited;
+    waited.start();
+    while (form.IsTextStatisticsRunning() && waited.elapsed() < kStatisticsWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return RenderWidgetToFile(*page, request.out);
+}
 
 // The Summary grid as a picture of all its cells, PNG or PDF.
 bool RenderGridToFile(const AnalysisGrid& grid, const QString& path) {
@@ -126,7 +171,8 @@ std::optional<RenderRequest> ParseRenderArguments(const QStringList& arguments, 
         }
     }
     if (!havePage || !kRenderPages.contains(request.page)) {
-        *error = QStringLiteral("the page to render is \"time\", \"frequency\" or \"summary\"");
+        *error = QStringLiteral(
+            "the page to render is \"time\", \"frequency\", \"text\" or \"summary\"");
         return std::nullopt;
     }
     const QString lower = request.out.toLower();
@@ -201,6 +247,12 @@ int RunRender(const RenderRequest& request) {
         form.SetPrintFrequency(true);
         form.FormShow();
         written = form.FftGraph()->RenderToFile(request.out, request.width, request.height);
+    } else if (request.page == QLatin1String("text")) {
+        settings.ActivePage = TForm1::kTextPage;
+        settings.Details = true;
+        TForm1 form(nullptr, window);
+        form.FormShow();
+        written = RenderTextPage(form, request);
     } else if (request.page == QLatin1String("summary")) {
         settings.ActivePage = TForm1::kSummaryPage;
         TForm1 form(nullptr, window);

@@ -21,7 +21,7 @@ struct RenderRequest {
 
 // Whether the arguments (after the program name) ask for a render.
 bool IsRenderCommand(const QStringList& arguments);
-// "--render time|frequency|summary --out FILE.png|FILE.pdf [--offset K] [--span N] PATH";
+// "--render time|frequency|text|summary --out FILE.png|FILE.pdf [--offset K] [--span N] PATH";
 // nullopt with *error set when the arguments are not that.
 std::optional<RenderRequest> ParseRenderArguments(const QStringList& arguments, QString* error);
 // Opens the recording, lays the page out as the window would and writes the file. The
