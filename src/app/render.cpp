@@ -6,10 +6,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPixmap>
 #include <QTabWidget>
 
 #include <cstdio>
+#include <functional>
 
 #include "app/form1.h"
 #include "datasource/cordaleexception.h"
@@ -49,24 +49,41 @@ const QStringList kRenderPages = {QStringLiteral("time"), QStringLiteral("freque
 // How long the render waits for the strip's figures of the rows on screen.
 constexpr int kStatisticsWaitMs = 30000;
 
-// A widget as it shows on screen, PNG or PDF.
-bool RenderWidgetToFile(QWidget& widget, const QString& path) {
-    const QPixmap picture = widget.grab();
+// A picture of size pixels drawn by paint into a PNG, or into a PDF page of the same
+// proportions with its texts kept as text.
+bool WritePicture(const QSize& size, const QString& path,
+                  const std::function<void(QPainter&)>& paint) {
     if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         QPdfWriter writer(path);
         writer.setResolution(96);
-        writer.setPageSize(QPageSize(QSizeF(picture.size()), QPageSize::Point));
+        writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QPainter painter;
         if (!painter.begin(&writer)) {
             return false;
         }
-        painter.scale(writer.width() / static_cast<double>(picture.width()),
-                      writer.height() / static_cast<double>(picture.height()));
-        painter.drawPixmap(0, 0, picture);
+        // The page is in points at 72 per inch; the picture was laid out at 96 dots per inch.
+        painter.scale(writer.width() / static_cast<double>(size.width()),
+                      writer.height() / static_cast<double>(size.height()));
+        paint(painter);
         return painter.end();
     }
-    return picture.save(path, "PNG");
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paint(painter);
+    }
+    return image.save(path, "PNG");
+}
+
+// The Summary grid as a picture of all its cells.
+bool RenderGridToFile(const AnalysisGrid& grid, const QString& path) {
+    const QSize size = grid.ContentSize() + QSize(2 * kGridMargin, 2 * kGridMargin);
+    return WritePicture(size, path, [&](QPainter& painter) {
+        painter.translate(kGridMargin, kGridMargin);
+        grid.PaintCells(painter);
+    });
 }
 
 // The Text page with the statistics strip under it, laid out at the request's size and
@@ -85,36 +102,8 @@ bool RenderTextPage(TForm1& form, const RenderRequest& request) {
     while (form.IsTextStatisticsRunning() && waited.elapsed() < kStatisticsWaitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    return RenderWidgetToFile(*page, request.out);
-}
-
-// The Summary grid as a picture of all its cells, PNG or PDF.
-bool RenderGridToFile(const AnalysisGrid& grid, const QString& path) {
-    const QSize size = grid.ContentSize() + QSize(2 * kGridMargin, 2 * kGridMargin);
-    if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        QPdfWriter writer(path);
-        writer.setResolution(96);
-        writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            return false;
-        }
-        // The page is in points at 72 per inch; the grid was laid out at 96 dots per inch.
-        painter.scale(writer.width() / static_cast<double>(size.width()),
-                      writer.height() / static_cast<double>(size.height()));
-        painter.translate(kGridMargin, kGridMargin);
-        grid.PaintCells(painter);
-        return painter.end();
-    }
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.translate(kGridMargin, kGridMargin);
-        grid.PaintCells(painter);
-    }
-    return image.save(path, "PNG");
+    return WritePicture(page->size(), request.out,
+                        [&](QPainter& painter) { page->render(&painter); });
 }
 
 }  // namespace

@@ -93,6 +93,35 @@ private slots:
         QVERIFY(test::TempFolder::Read(pdf).rfind("%PDF", 0) == 0);
     }
 
+    void writesTheTextPageWithItsStrip() {
+        test::TempFolder folder;
+        test::RecordingSpec layout;
+        layout.value = [](int frame, int element) { return frame * 4 + element; };
+        const std::string bin = test::WriteRecording(folder, layout);
+        const std::string description = test::TempFolder::Read(folder.File("rec.bdd"));
+        const std::string png = folder.File("text.png");
+        QCOMPARE(
+            test::RunProcess(KORVANE_PROGRAM, {"--render", "text", "--out", png, bin}).exitCode, 0);
+        // The page under the window's tool bar, with the strip and the bottom panel.
+        const QImage image(QString::fromStdString(png));
+        QCOMPARE(image.width(), 1200);
+        QVERIFY(image.height() > 500 && image.height() <= 700);
+        const std::string pdf = folder.File("text.pdf");
+        QCOMPARE(test::RunProcess(KORVANE_PROGRAM,
+                                  {"--render", "text", "--offset", "100", "--out", pdf, bin})
+                     .exitCode,
+                 0);
+        QPdfDocument document;
+        QCOMPARE(document.load(QString::fromStdString(pdf)), QPdfDocument::Error::None);
+        const QString text = document.getAllText(0).text();
+        // The first row starts at the offset; the strip shows the rows on screen, from
+        // channel 0's first value there.
+        QVERIFY2(text.contains(QLatin1String("400.0")), qPrintable(text.left(400)));
+        QVERIFY(text.contains(QLatin1String("Min (Cnts)")));
+        QVERIFY(text.contains(QLatin1String("+4.0000000e+02")));
+        QCOMPARE(test::TempFolder::Read(folder.File("rec.bdd")), description);
+    }
+
     // A name that is not UTF-8 is drawn as any other; a description asking for two
     // billion harmonics draws the ones the spectrum has, within bounded time and memory.
     void drawsWhatItIsGivenWithinBounds() {

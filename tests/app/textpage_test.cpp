@@ -226,6 +226,28 @@ private slots:
         QVERIFY(SameStamp(Stamp(path), edited));
     }
 
+    void FollowsARecordingThatShrinks() {
+        RecordingSpec spec;
+        spec.channels = 1;
+        spec.frames = 1000;
+        TForm1& form = Open(spec, [](Globals& settings) { settings.CurrentOffset = 990; });
+        TKvNumericGrid& grid = *form.TextGrid();
+        grid.repaint();
+        QCOMPARE(grid.Current(), 1000 - grid.PageSize());
+        // Another program cuts the file to 50 frames, less than a page, and the person
+        // refreshes.
+        std::filesystem::resize_file(Settings().GetDataSet()->GetFileName(), 100);
+        form.RefreshButtonClick();
+        grid.repaint();
+        QCOMPARE(grid.GetSamples(), std::uint64_t{50});
+        QCOMPARE(grid.Current(), std::uint64_t{0});
+        QCOMPARE(Settings().CurrentOffset, 0.0);
+        const int cols = grid.Cols();
+        QCOMPARE(grid.CellText(1 + 49 % cols, 1 + 49 / cols),
+                 Formatted("%11.1f", spec.value(49, 0)));
+        QCOMPARE(grid.CellText(1 + 50 % cols, 1 + 50 / cols), QString());
+    }
+
     void PagesToTheLastRowOfTwoToTheFortySamples() {
         RecordingSpec spec;
         spec.channels = 1;

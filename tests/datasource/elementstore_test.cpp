@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <string>
 
 #include "datasource/filedataset.h"
@@ -85,7 +86,7 @@ TEST(ElementStore, RefusesWhatTheEncodingCannotHold) {
         {12, PolarityType::Signed, 0, 2048}, {12, PolarityType::Signed, 0, -2049},
         {8, PolarityType::Unsigned, 0, -1},  {8, PolarityType::Unsigned, 0, 256},
         {16, PolarityType::Signed, 3, 1},  // past the end: the file would grow
-        {16, PolarityType::Signed, -1, 1},   {16, PolarityType::Signed, 0, 0.0 / 0.0},
+        {16, PolarityType::Signed, -1, 1},   {16, PolarityType::Signed, 0, std::nan("")},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.value));
