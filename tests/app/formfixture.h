@@ -138,4 +138,16 @@ inline TForm1& OpenWindow(std::unique_ptr<TForm1>& form, const TempFolder& folde
     return *form;
 }
 
+// OpenWindow with `page` the page shown first.
+inline TForm1& OpenWindowOnPage(std::unique_ptr<TForm1>& form, const TempFolder& folder,
+                                const RecordingSpec& layout, int page,
+                                const std::function<void(Globals&)>& adjust) {
+    return OpenWindow(form, folder, layout, [&](Globals& settings) {
+        settings.ActivePage = page;
+        if (adjust) {
+            adjust(settings);
+        }
+    });
+}
+
 }  // namespace korvane::test

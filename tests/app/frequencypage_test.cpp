@@ -105,12 +105,7 @@ private:
     // Opens the window on the Frequency page (or another) of a recording.
     TForm1& Open(const RecordingSpec& layout, const std::function<void(Globals&)>& adjust = {},
                  int page = TForm1::kFrequencyPage) {
-        return test::OpenWindow(m_form, *m_folder, layout, [&](Globals& settings) {
-            settings.ActivePage = page;
-            if (adjust) {
-                adjust(settings);
-            }
-        });
+        return test::OpenWindowOnPage(m_form, *m_folder, layout, page, adjust);
     }
     Globals& Settings() { return Globals::Instance(); }
 

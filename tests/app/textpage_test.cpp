@@ -100,12 +100,7 @@ private:
     std::unique_ptr<TForm1> m_form;
 
     TForm1& Open(const RecordingSpec& layout, const std::function<void(Globals&)>& adjust = {}) {
-        return test::OpenWindow(m_form, *m_folder, layout, [&](Globals& settings) {
-            settings.ActivePage = TForm1::kTextPage;
-            if (adjust) {
-                adjust(settings);
-            }
-        });
+        return test::OpenWindowOnPage(m_form, *m_folder, layout, TForm1::kTextPage, adjust);
     }
     Globals& Settings() { return Globals::Instance(); }
 
