@@ -221,6 +221,26 @@ private slots:
         QVERIFY(SameStamp(Stamp(path), edited));
     }
 
+    // Counts stay whole; with scaling on the grid shows the scaled values, fraction and all.
+    void ShowsScaledValuesWhileScalingIsOn() {
+        RecordingSpec spec;
+        spec.channels = 1;
+        spec.frames = 100;
+        TForm1& form = Open(spec, [](Globals& settings) {
+            settings.DataFormat = "%8.3f";
+            settings.InputSpan = 16384;  // 0.25 units per count of 16 bits
+            settings.ApplyScaling();
+        });
+        TKvNumericGrid& grid = *form.TextGrid();
+        grid.repaint();
+        QCOMPARE(grid.CellText(2, 1), QStringLiteral("   2.500"));
+        QCOMPARE(form.Stats()->Cell(0, 0), QStringLiteral("Min (mV)"));
+        form.ScalingButton()->setChecked(false);
+        form.ScalingButtonClick();
+        grid.repaint();
+        QCOMPARE(grid.CellText(2, 1), QStringLiteral("  10.000"));
+    }
+
     void FollowsARecordingThatShrinks() {
         RecordingSpec spec;
         spec.channels = 1;
