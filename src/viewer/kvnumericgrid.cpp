@@ -234,6 +234,8 @@ void TKvNumericGrid::ScrollBarScroll(ScrollCode code, int position) {
     if (code == ScrollCode::Track && m_scrollBar != nullptr && position >= m_scrollBar->maximum()) {
         code = ScrollCode::Bottom;
     }
+    // An edit in progress ends before its cell moves away.
+    CommitEdit();
     const std::uint64_t before = m_state.current;
     m_state.Scroll(code, position, kScrollMaximum);
     UpdateScrollBar();
@@ -308,22 +310,26 @@ QString TKvNumericGrid::CellText(int col, int row, bool* failed) const {
 }
 
 bool TKvNumericGrid::SetEditText(int col, int row, const QString& text) {
-    const auto refuse = [&](const std::string& why) {
+    const std::optional<std::uint64_t> index = m_state.IndexAt(col, row);
+    if (!index) {
+        if (OnEditRefused) {
+            OnEditRefused(*this, "the cell shows no sample");
+        }
+        return false;
+    }
+    return StoreText(*index, text);
+}
+
+bool TKvNumericGrid::StoreText(std::uint64_t index, const QString& text) {
+    std::string why;
+    std::optional<KvSample> sample = ParseCellText(m_format, text.toStdString(), &why);
+    if (!sample) {
         if (OnEditRefused) {
             OnEditRefused(*this, why);
         }
         return false;
-    };
-    const std::optional<std::uint64_t> index = m_state.IndexAt(col, row);
-    if (!index) {
-        return refuse("the cell shows no sample");
     }
-    std::string why;
-    std::optional<KvSample> sample = ParseCellText(m_format, text.toStdString(), &why);
-    if (!sample) {
-        return refuse(why);
-    }
-    SetElement(*sample, *index);
+    SetElement(*sample, index);
     update();
     return true;
 }
@@ -413,9 +419,11 @@ void TKvNumericGrid::SetEditable(bool editable) {
 }
 
 bool TKvNumericGrid::StartEdit() {
-    if (!m_editable || !m_state.IndexAt(m_focusCol, m_focusRow)) {
+    const std::optional<std::uint64_t> index = m_state.IndexAt(m_focusCol, m_focusRow);
+    if (!m_editable || !index) {
         return false;
     }
+    m_editIndex = *index;
     if (m_editor == nullptr) {
         auto* editor = new CellEditor(this);
         editor->onCancel = [this] { CancelEdit(); };
@@ -438,14 +446,12 @@ void TKvNumericGrid::CommitEdit() {
     if (m_editor == nullptr || m_editCol < 0) {
         return;
     }
-    const int col = m_editCol;
-    const int row = m_editRow;
     // Once only, whether the edit ends by Enter or by leaving.
     m_editCol = m_editRow = -1;
     const QString text = m_editor->text();
     m_editor->hide();
     setFocus();
-    SetEditText(col, row, text);
+    StoreText(m_editIndex, text);
 }
 
 void TKvNumericGrid::CancelEdit() {

@@ -154,6 +154,8 @@ private:
     void UpdateScrollBar();
     void CommitEdit();
     void CancelEdit();
+    // Reads text with the format's kind and stores it as sample index.
+    bool StoreText(std::uint64_t index, const QString& text);
     int RowCount() const { return m_state.rows + m_state.FixedRows(); }
     int ColCount() const { return m_state.cols + m_state.FixedCols(); }
 
@@ -187,6 +189,8 @@ private:
     QLineEdit* m_editor = nullptr;
     int m_editCol = -1;
     int m_editRow = -1;
+    // The sample being edited: the page may move before the edit ends.
+    std::uint64_t m_editIndex = 0;
 };
 
 }  // namespace korvane

@@ -129,6 +129,15 @@ private slots:
         grid->Editor()->setText(QStringLiteral("99"));
         QTest::keyClick(grid->Editor(), Qt::Key_Escape);
         QCOMPARE(stored.size(), std::size_t{2});
+
+        // Scrolling ends the edit into the sample it was opened on, not the one the cell
+        // shows next.
+        QVERIFY(grid->StartEdit());
+        grid->Editor()->setText(QStringLiteral("77"));
+        grid->ScrollBarScroll(ScrollCode::LineDown, 0);
+        QCOMPARE(grid->Current(), std::uint64_t{5});
+        QCOMPARE(stored.back(), (std::pair<double, std::uint64_t>{77.0, 11}));
+        QVERIFY(!grid->Editor()->isVisible());
     }
 };
 
