@@ -217,6 +217,8 @@ void TForm1::BuildBottomPanel() {
 void TForm1::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     m_hintPanel = new QLabel(bar);
+    // Hints quote file names and settings from outside: show them as they are, never as markup.
+    m_hintPanel->setTextFormat(Qt::PlainText);
     m_hintPanel->setMinimumWidth(kHintPanelWidth);
     m_hintPanel->setMaximumWidth(kHintPanelWidth);
     m_samplesPanel = new QLabel(bar);
