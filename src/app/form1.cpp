@@ -206,8 +206,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // A plot in progress lets events through; closing stops it.
-    m_abortPlot = true;
+    // A plot in progress stops and is not drawn; the runner joins it as the window goes.
+    DropPlot();
     QMainWindow::closeEvent(event);
 }
 
@@ -342,6 +342,7 @@ void TForm1::FormDestroy() {
         return;
     }
     m_destroyed = true;
+    DropPlot();
     m_refreshTimer->stop();
     // Taking the window down moves the focus out of the edits; nothing may commit or
     // refresh once the settings are gone.
@@ -462,6 +463,10 @@ void TForm1::FormPageControlChanging() {
 
 void TForm1::FormPageControlChange() {
     const bool time = m_pageControl->currentIndex() == kTimePage;
+    if (!time) {
+        // The Time page is plotted again whenever it is shown.
+        DropPlot();
+    }
     m_dataSpan->setVisible(time);
     m_dataSpanLabel->setVisible(time);
     ShowOptionPanels();

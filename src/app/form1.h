@@ -10,8 +10,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -21,7 +23,9 @@
 #include "analysis/samplestatistics.h"
 #include "settings/annotationinfo.h"
 #include "viewer/chart/chartitems.h"
+#include "viewer/jobrunner.h"
 #include "viewmodel/frequencyview.h"
+#include "viewmodel/timechartlayout.h"
 #include "viewmodel/timetrace.h"
 #include "viewmodel/viewstate.h"
 
@@ -85,6 +89,10 @@ public:
         bool remoteControl = true;
         // The TCP port; 0 takes any free one. Empty: KORVANE_TCP_PORT, else 4867.
         std::optional<std::uint16_t> tcpPort;
+        // True: the Time plot reads on a worker thread and is drawn when it is done, so
+        // that the window stays responsive. False: it reads on the calling thread and is
+        // drawn before PlotTimeViews returns (the headless render draws once and is gone).
+        bool backgroundPlots = true;
     };
 
     explicit TForm1(QWidget* parent = nullptr);
@@ -120,7 +128,13 @@ public:
     // ---- The Time page ----
     void GraphTabSheetShow();
     void PlotTimeViews();
-    bool IsPlotting() const { return m_plotting; }
+    // True while a Time plot reads on its worker thread.
+    bool IsPlotting() const { return m_plotJobs.IsRunning(); }
+    // A test's hold on the reading: called on the worker thread once the plot has read its
+    // first frames, with the plot's stop token; the plot goes on when it returns.
+    void SetPlotReadHook(std::function<void(std::stop_token)> hook) {
+        m_plotReadHook = std::move(hook);
+    }
     void ClearGraphAnnotations(bool alsoBreaksAndSeams = false);
     // The X extent of the whole data set in the amplitude chart's units (last plot).
     double TimeExtent() const { return m_timeExtent; }
@@ -328,11 +342,6 @@ private:
     // Looks at the data file again (refreshes): a file that grew, shrank or was replaced
     // is followed, and the sample count and scroll bar with it.
     void FollowDataFile();
-    // While a plot lets events through, a handler that changes the data set (its file,
-    // channel or scaling) stops the plot and runs again once it has returned: the plot
-    // reads the data set throughout and puts back the channel and scaling it found.
-    // True when the handler was put off.
-    bool DeferUntilPlotReturns(void (TForm1::*handler)());
     // The data source dialog; true when it was accepted.
     bool ExecSourceDialog();
     void SourceFormExitRequested();
@@ -354,9 +363,22 @@ private:
     void TransferTimeAnnotations();
     void RememberShownYRanges();
     void UpdateDigitalViewControls();
-    void DeferPlot();
-    // The data set a page may draw from now: none while starting up or without an open
-    // set, and none while a plot runs (the page is then drawn again once it has returned).
+    // What a Time plot draws once its pass is done, fixed when it was asked for.
+    struct TimePlotDraw {
+        TimePlotRequest request;
+        TimeChartLayout amplitude;
+        std::optional<TimeChartLayout> constellation;
+        std::vector<TimeMark> noteMarks;
+        bool statistics = false;
+    };
+    void DrawTimePlot(const TimePlotDraw& draw, TimePlotData&& data);
+    void TimePlotProgress(std::int64_t first, std::int64_t done, std::int64_t total);
+    void EndTimePlotProgress();
+    // Escape or Ctrl held: the running plot stops and what it has read is drawn.
+    void PollPlotStop();
+    // The running plot stops and its result is dropped: the view stays as it was.
+    void DropPlot();
+    // The data set a page may draw from now: none while starting up or without an open set.
     DataSet* DataSetToDraw();
 
     // Printing, help and the preferences (form1print.cpp).
@@ -393,9 +415,6 @@ private:
     bool m_created = false;
     bool m_shown = false;
     bool m_destroyed = false;
-    bool m_plotting = false;
-    bool m_abortPlot = false;
-    bool m_replotPending = false;
     bool m_inErrorBox = false;
     bool m_inZoomUndo = false;
     bool m_terminating = false;
@@ -403,12 +422,10 @@ private:
     bool m_refreshPending = false;
     int m_refreshHold = 0;
     int m_remoteControlCount = 0;
-    // Remote control: requests wait while one is carried out, while a plot runs and while
-    // the source dialog is open; a host's quit closes without the question.
+    // Remote control: requests wait only while the source dialog is open; a host's quit
+    // closes without the question.
     std::unique_ptr<RemoteControl> m_remote;
     ServerPage* m_serverPage = nullptr;
-    bool m_deliveringRequests = false;
-    bool m_requestsWaiting = false;
     bool m_hostQuit = false;
 
     // The view: annotation lists, zoom levels, the last plot.
@@ -480,6 +497,16 @@ private:
     QLabel* m_samplesPanel = nullptr;
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_resizeTimer = nullptr;
+
+    // The Time plot's job: a result is drawn only if no newer plot or drop came since it
+    // was asked for (m_plotSerial).
+    std::uint64_t m_plotSerial = 0;
+    QTimer* m_plotStopPoll = nullptr;
+    bool m_plotCursor = false;   // the busy cursor is up for a running plot
+    QString m_plotProgressText;  // what the hint panel shows while a plot runs
+    std::function<void(std::stop_token)> m_plotReadHook;
+    // Last: it cancels and joins the running plot before anything its callbacks use goes.
+    JobRunner m_plotJobs;
 };
 
 }  // namespace korvane

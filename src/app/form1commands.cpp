@@ -17,9 +17,6 @@
 namespace korvane {
 
 void TForm1::AnalyzeEditClick() {
-    if (DeferUntilPlotReturns(&TForm1::AnalyzeEditClick)) {
-        return;
-    }
     if (DataSet* dataSet = Globals::Instance().GetDataSet(); dataSet != nullptr) {
         dataSet->SetChannel(m_analyzeEdit->currentIndex());
     }
@@ -27,9 +24,6 @@ void TForm1::AnalyzeEditClick() {
 }
 
 void TForm1::ScalingButtonClick() {
-    if (DeferUntilPlotReturns(&TForm1::ScalingButtonClick)) {
-        return;
-    }
     Globals& settings = Globals::Instance();
     settings.EnableScaling = m_scalingButton->isChecked();
     try {
@@ -68,10 +62,6 @@ void TForm1::PreferencesButtonClick() {
 }
 
 void TForm1::RefreshButtonClick() {
-    // A plot reads the data set throughout: the file is looked at again once it returned.
-    if (DeferUntilPlotReturns(&TForm1::RefreshButtonClick)) {
-        return;
-    }
     FollowDataFile();
     RefreshView();
 }
@@ -79,7 +69,7 @@ void TForm1::RefreshButtonClick() {
 void TForm1::RefreshTimerTimer() {
     // A plot running now reads the data as it stands: a tick must not cut it short, or a
     // window that takes longer to plot than the interval is never drawn whole.
-    if (m_plotting) {
+    if (IsPlotting()) {
         return;
     }
     FollowDataFile();
@@ -116,20 +106,9 @@ void TForm1::TimerUpdateButtonClick() {
     }
 }
 
-bool TForm1::DeferUntilPlotReturns(void (TForm1::*handler)()) {
-    if (!m_plotting) {
-        return false;
-    }
-    m_abortPlot = true;
-    QTimer::singleShot(0, this, handler);
-    return true;
-}
-
 void TForm1::SourceFormButtonClick() {
-    // The dialog may replace the data set the plot is reading.
-    if (DeferUntilPlotReturns(&TForm1::SourceFormButtonClick)) {
-        return;
-    }
+    // What a running plot would draw may belong to a recording the dialog replaces.
+    DropPlot();
     m_refreshTimer->stop();
     m_timerUpdateButton->setChecked(false);
     Globals& settings = Globals::Instance();

@@ -49,19 +49,6 @@ GraphAnnotation ToGraphAnnotation(const AnnotationInfo& entry, const std::string
             Text(text)};
 }
 
-// Marks the plotting-busy flag for a scope, so that nothing started from events can run
-// inside the refresh.
-class BusyFlag {
-public:
-    explicit BusyFlag(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~BusyFlag() { m_flag = false; }
-    BusyFlag(const BusyFlag&) = delete;
-    BusyFlag& operator=(const BusyFlag&) = delete;
-
-private:
-    bool& m_flag;
-};
-
 }  // namespace
 
 // ---- Building ------------------------------------------------------------------------
@@ -182,7 +169,6 @@ void TForm1::RefreshFrequencyView() {
     std::optional<AdcFigures> figures;
     {
         WaitCursor wait;
-        BusyFlag busy(m_plotting);
         figures = RefreshFrequencyChannels(
             m_analyser, *dataSet->MakeFrameReader(), options, current,
             [&](int channel, const AdcStats& analyser) {

@@ -107,12 +107,9 @@ void TForm1::DeliverRemoteMessages() {
         return;
     }
 
-    // The requests themselves wait: for the one being carried out (a plot lets events
-    // through, and first posted must stay first carried out), and for the source dialog,
-    // which would otherwise write what it shows into the description of a recording a
-    // host has just put in its place.
-    if (m_deliveringRequests || (m_sourceForm != nullptr && m_sourceForm->isVisible())) {
-        m_requestsWaiting = true;
+    // The requests themselves wait for the source dialog, which would otherwise write what
+    // it shows into the description of a recording a host has just put in its place.
+    if (m_sourceForm != nullptr && m_sourceForm->isVisible()) {
         return;
     }
     if (m_fftForm != nullptr && m_fftForm->IsSearching()) {
@@ -121,22 +118,9 @@ void TForm1::DeliverRemoteMessages() {
         QTimer::singleShot(kSearchRetryMs, this, &TForm1::DeliverRemoteMessages);
         return;
     }
-    if (m_plotting) {
-        // A plot of the person's own is made obsolete by any request; the request runs once
-        // the plot has returned.
-        m_abortPlot = true;
-        QTimer::singleShot(0, this, &TForm1::DeliverRemoteMessages);
-        return;
-    }
-    struct Delivering {
-        explicit Delivering(bool& flag) : m_flag(flag) { m_flag = true; }
-        ~Delivering() { m_flag = false; }
-        bool& m_flag;
-    } delivering(m_deliveringRequests);
-    do {
-        m_requestsWaiting = false;
-        m_remote->MessageCenter().DeliverPending();
-    } while (m_requestsWaiting && m_remote && !m_hostQuit);
+    // A running plot reads through a reader of its own: a request is carried out at once,
+    // and the plot it starts (or the recording it shows) replaces the running one.
+    m_remote->MessageCenter().DeliverPending();
 }
 
 void TForm1::MessageCenterMessage(KvMessage& message) {
@@ -184,6 +168,8 @@ void TForm1::RemotePlot(const std::string& path) {
         NoteRemoteFailure("Can't open data source! " + reason);
         return;
     }
+    // A plot still reading the recording that was shown is never drawn.
+    DropPlot();
     // Marks set on the previous recording mean nothing on this one.
     ClearGraphAnnotations(true);
     ResetFrequencyView();
@@ -211,7 +197,7 @@ void TForm1::HostQuit() {
     // The host ends this viewer: no question, and a plot in progress stops. The window
     // closes and goes the normal way, so the settings are written.
     m_hostQuit = true;
-    m_abortPlot = true;
+    DropPlot();
     close();
     QCoreApplication::quit();
 }

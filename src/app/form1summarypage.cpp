@@ -48,7 +48,6 @@ void TForm1::AnalysisTabSheetShow() {
     SummaryResult summary;
     {
         WaitCursor wait;
-        m_plotting = true;
         // The harmonics, modes and exclusion ranges are those the Frequency page gave the
         // shared analyser; before it was ever shown they come from the same settings.
         if (!m_analyserConfigured) {
@@ -58,7 +57,6 @@ void TForm1::AnalysisTabSheetShow() {
         m_fftAxis = MakeFrequencyAxis(settings.EnableScaling, dataSet->GetSampleRate());
         summary = AnalyseSummary(m_analyser, *dataSet->MakeFrameReader(),
                                  SummaryOptionsFromSettings(settings));
-        m_plotting = false;
     }
     for (const SummaryChannelFigures& figures : summary.columns) {
         for (int row = 1; row < kSummaryRows; ++row) {

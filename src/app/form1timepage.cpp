@@ -1,7 +1,7 @@
 // The Time page: the clamps when it is shown, the plot of both charts, the annotations
 // and hot-spot clicks, and the statistics strip the plot fills.
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -38,8 +38,8 @@ namespace {
 // chart are no longer readable, and each costs a chart item.
 constexpr std::size_t kMaxNoteMarks = 200;
 
-// How often a plot on this thread lets pending events through.
-constexpr qint64 kPlotPollMs = 25;
+// How often a running plot looks whether Escape or Ctrl asks it to stop.
+constexpr int kPlotStopPollMs = 25;
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -99,92 +99,152 @@ DataSet* TForm1::DataSetToDraw() {
     if (dataSet == nullptr || m_startupSuppressed) {
         return nullptr;
     }
-    if (m_plotting) {
-        DeferPlot();
-        return nullptr;
-    }
     return dataSet;
 }
 
-// A plot asked for while one is being built (from the events it lets through) makes the
-// running one obsolete: it stops, and the page is shown again from the new state once it
-// has returned. Starting a second pass inside the first would pull its arrays and its
-// data set position from under it.
-void TForm1::DeferPlot() {
-    m_abortPlot = true;
-    if (!m_replotPending) {
-        m_replotPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_replotPending = false;
-            RefreshView();
-        });
-    }
-}
-
+// The request and the chart layouts are fixed here, on this thread; the pass reads through
+// a reader of its own, so the recording may be refreshed, rescaled or replaced while it
+// runs. A newer plot replaces a running one, whose result is then never drawn.
 void TForm1::PlotTimeViews() {
     DataSet* dataSet = DataSetToDraw();
     if (dataSet == nullptr) {
         return;
     }
     Globals& settings = Globals::Instance();
+    auto draw = std::make_shared<TimePlotDraw>();
     // A print carries the statistics table even while the strip is hidden.
-    const bool statistics = m_statisticsButton->isChecked() || m_printTime;
-    const TimePlotRequest request = MakeTimePlotRequest(settings, *dataSet, statistics);
+    draw->statistics = m_statisticsButton->isChecked() || m_printTime;
+    draw->request = MakeTimePlotRequest(settings, *dataSet, draw->statistics);
+    const TimePlotRequest& request = draw->request;
+    draw->amplitude = MakeAmplitudeLayout(
+        settings, request, m_timePage->MultiAxesScrollBar()->value(), dataSet->GetSampleRate());
+    if (request.complex) {
+        draw->constellation = MakeConstellationLayout(settings, request);
+    }
+    draw->noteMarks = RecordingNoteMarks(settings.RecordingNotes, request, kMaxNoteMarks);
+    const std::int64_t first = TruncateToInt64(request.offset);
+    dataSet->FillIncidentList(first, TruncateToInt64(request.offset + request.span));
+    std::unique_ptr<FrameReader> reader = dataSet->MakeFrameReader();
+
+    const std::uint64_t serial = ++m_plotSerial;
+    if (auto* qtUi = dynamic_cast<QtUserInterface*>(&Ui()); qtUi != nullptr) {
+        qtUi->ClearStopRequest();
+    }
+    // A print takes the chart as soon as it is drawn, so its plot reads here. Ctrl held as
+    // the plot starts: the pass stops before its first frame and the traces stay undrawn.
+    if (!m_options.backgroundPlots || m_printTime || Ui().IsStopRequested()) {
+        m_plotJobs.Cancel();
+        std::stop_source stop;
+        if (Ui().IsStopRequested()) {
+            stop.request_stop();
+        }
+        WaitCursor wait;
+        TimePlotData data = RunTimePlotPass(
+            *reader, request, stop.get_token(), [&](std::int64_t done, std::int64_t) {
+                settings.SearchPosition = static_cast<double>(first + done);
+            });
+        DrawTimePlot(*draw, std::move(data));
+        return;
+    }
+
+    std::function<void(std::stop_token)> hook = m_plotReadHook;
+    m_plotJobs.Start(
+        [reader = std::shared_ptr<FrameReader>(std::move(reader)), draw, hook = std::move(hook)](
+            std::stop_token stop, const ProgressCallback& progress) {
+            bool held = false;
+            return RunTimePlotPass(*reader, draw->request, stop,
+                                   [&](std::int64_t done, std::int64_t total) {
+                                       if (progress) {
+                                           progress(done, total);
+                                       }
+                                       if (hook && !held) {
+                                           held = true;
+                                           hook(stop);
+                                       }
+                                   });
+        },
+        [this, serial, draw](TimePlotData&& data) {
+            if (serial != m_plotSerial || m_destroyed || !Globals::Exists()) {
+                return;
+            }
+            EndTimePlotProgress();
+            DrawTimePlot(*draw, std::move(data));
+        },
+        [this, first](std::int64_t done, std::int64_t total) {
+            TimePlotProgress(first, done, total);
+        });
+    if (m_plotStopPoll == nullptr) {
+        m_plotStopPoll = new QTimer(this);
+        m_plotStopPoll->setInterval(kPlotStopPollMs);
+        connect(m_plotStopPoll, &QTimer::timeout, this, &TForm1::PollPlotStop);
+    }
+    m_plotStopPoll->start();
+    if (!m_plotCursor) {
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        m_plotCursor = true;
+    }
+}
+
+void TForm1::PollPlotStop() {
+    if (!m_plotJobs.IsRunning()) {
+        EndTimePlotProgress();
+        return;
+    }
+    if (Ui().IsStopRequested()) {
+        m_plotJobs.Cancel();
+    }
+}
+
+void TForm1::DropPlot() {
+    ++m_plotSerial;
+    m_plotJobs.Cancel();
+    EndTimePlotProgress();
+}
+
+void TForm1::TimePlotProgress(std::int64_t first, std::int64_t done, std::int64_t total) {
+    if (Globals::Exists()) {
+        // The options panel's progress timer reads the position the plot has reached.
+        Globals::Instance().SearchPosition = static_cast<double>(first + done);
+    }
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+    m_plotProgressText = QStringLiteral("Plotting... %1%").arg(percent);
+    m_hintPanel->setText(m_plotProgressText);
+}
+
+void TForm1::EndTimePlotProgress() {
+    if (m_plotStopPoll != nullptr) {
+        m_plotStopPoll->stop();
+    }
+    if (m_plotCursor) {
+        m_plotCursor = false;
+        QApplication::restoreOverrideCursor();
+    }
+    // A hint written meanwhile stays.
+    if (!m_plotProgressText.isEmpty() && m_hintPanel->text() == m_plotProgressText) {
+        m_hintPanel->clear();
+    }
+    m_plotProgressText.clear();
+}
+
+void TForm1::DrawTimePlot(const TimePlotDraw& draw, TimePlotData&& data) {
+    Globals& settings = Globals::Instance();
+    const TimePlotRequest& request = draw.request;
     m_timeExtent = request.extent;
+    m_plotData = std::move(data);
+    m_noteMarks = draw.noteMarks;
 
     PESGraph* graph = m_timePage->Graph();
     PESGraph* constellation = m_timePage->ConstellationGraph();
-    m_timePage->SetupAmplitudeChart(
-        MakeAmplitudeLayout(settings, request, m_timePage->MultiAxesScrollBar()->value(),
-                            dataSet->GetSampleRate()),
-        settings, request.extent);
-    if (request.complex) {
-        m_timePage->SetupConstellationChart(MakeConstellationLayout(settings, request), settings);
+    m_timePage->SetupAmplitudeChart(draw.amplitude, settings, request.extent);
+    if (draw.constellation) {
+        m_timePage->SetupConstellationChart(*draw.constellation, settings);
     }
-
-    {
-        WaitCursor wait;
-        m_plotting = true;
-        m_abortPlot = false;
-        if (auto* qtUi = dynamic_cast<QtUserInterface*>(&Ui()); qtUi != nullptr) {
-            qtUi->ClearStopRequest();
-        }
-        const std::int64_t first = TruncateToInt64(request.offset);
-        dataSet->FillIncidentList(first, TruncateToInt64(request.offset + request.span));
-        const std::unique_ptr<FrameReader> reader = dataSet->MakeFrameReader();
-        // The pass still runs on this thread: now and then it lets events through, so that
-        // Escape, Ctrl and a newer request can stop it.
-        std::stop_source stop;
-        if (Ui().IsStopRequested()) {
-            stop.request_stop();  // Ctrl held as the plot starts: nothing is drawn
-        }
-        QElapsedTimer sincePoll;
-        m_plotData = RunTimePlotPass(
-            *reader, request, stop.get_token(), [&](std::int64_t done, std::int64_t) {
-                if (Globals::Exists()) {
-                    Globals::Instance().SearchPosition = static_cast<double>(first + done);
-                }
-                if (sincePoll.isValid() && sincePoll.elapsed() < kPlotPollMs) {
-                    return;
-                }
-                sincePoll.start();
-                UserInterface& ui = Ui();
-                ui.ProcessPendingEvents();
-                if (m_abortPlot || ui.IsStopRequested()) {
-                    stop.request_stop();
-                }
-            });
-        m_plotting = false;
-    }
-
-    m_noteMarks = RecordingNoteMarks(settings.RecordingNotes, request, kMaxNoteMarks);
-
     graph->SetXData(m_plotData.x);
     graph->SetYData(m_plotData.y);
     graph->SetManualMinX(m_plotData.windowStartX);
     graph->SetManualMaxX(m_plotData.windowStartX + m_plotData.windowWidthX);
     MergeTimeMarks();
-    if (statistics) {
+    if (draw.statistics) {
         UpdateStatsStrip(m_plotData.statistics);
     } else {
         // Annotations stay on the charts while the strip is hidden.
@@ -192,7 +252,7 @@ void TForm1::PlotTimeViews() {
     }
     PrepareTimeTables();
     graph->SetPEactions(PESGraph::kActionRebuild);
-    if (request.complex) {
+    if (draw.constellation) {
         constellation->SetXData(m_plotData.constellationX);
         constellation->SetYData(m_plotData.constellationY);
         constellation->SetPEactions(PESGraph::kActionRebuild);

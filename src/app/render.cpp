@@ -228,6 +228,8 @@ int RunRender(const RenderRequest& request) {
     TForm1::Options window;
     window.interactive = false;
     window.remoteControl = false;
+    // The chart is written as soon as the page was shown: the plot is drawn by then.
+    window.backgroundPlots = false;
     if (request.page == QLatin1String("frequency")) {
         settings.ActivePage = TForm1::kFrequencyPage;
         // The quality figures travel with the chart, as on a printed one.

@@ -77,6 +77,11 @@ private:
                  const std::function<void(Globals&)>& adjust = {}) {
         return test::OpenWindow(m_form, *m_folder, layout, adjust);
     }
+    // Time plots run as jobs, as in the program.
+    TForm1& OpenInBackground(const RecordingSpec& layout,
+                             const std::function<void(Globals&)>& adjust) {
+        return test::OpenWindow(m_form, *m_folder, layout, adjust, true);
+    }
     Globals& Settings() { return Globals::Instance(); }
 
 private slots:
@@ -433,51 +438,89 @@ private slots:
         QVERIFY(!SubsetUndrawn(*form.Graph(), 0));
     }
 
-    void aCommandDuringAPlotStopsItAndShowsTheNewWindowAfterwards() {
-        TForm1& form = Open({}, [](Globals& settings) {
+    // A stop (Escape or Ctrl) in the middle of a window: the plot ends soon, and what it had
+    // read is drawn, the rest of every trace left undrawn; the next plot draws it whole.
+    void aPlotStoppedMidWindowDrawsWhatItHadRead() {
+        RecordingSpec layout;
+        layout.frames = 20000;
+        TForm1& form = OpenInBackground(layout, [](Globals& settings) {
+            settings.DataSpan = 20000;
+            settings.Details = true;
+        });
+        test::PlotHold hold;
+        hold.Install(form);
+        form.RefreshButtonClick();
+        QTRY_VERIFY(hold.Held());
+        QVERIFY(form.IsPlotting());
+        QTRY_VERIFY(form.StatusPanelText(0).startsWith("Plotting... "));
+
+        m_user.stopRequested = true;
+        QTRY_VERIFY(!form.IsPlotting());
+        m_user.stopRequested = false;
+        QVERIFY(hold.Stopped());
+        const PESGraph& graph = *form.Graph();
+        for (int s = 0; s < 4; ++s) {
+            // The first 4096 frames of 20000: about a fifth of each trace.
+            QVERIFY(graph.DrawnPointCount(s) > 300);
+            QVERIFY(graph.DrawnPointCount(s) < 1000);
+            QCOMPARE(graph.YData(s, 1999), graph.NullDataValueY());
+        }
+        QCOMPARE(graph.VisibleRangeX().min, 0.0);
+        QCOMPARE(graph.VisibleRangeX().max, 20.0);
+        QVERIFY(form.StatusPanelText(0).isEmpty());
+        QCOMPARE(form.Stats()->Cell(0, 1), QString("+0.0000000e+00"));
+
+        form.RefreshButtonClick();
+        QTRY_VERIFY(!form.IsPlotting());
+        for (int s = 0; s < 4; ++s) {
+            QVERIFY(graph.YData(s, 1999) != graph.NullDataValueY());
+        }
+    }
+
+    // A command while a plot runs starts the plot it needs at once; the running one is
+    // stopped and never drawn.
+    void aCommandDuringAPlotReplacesIt() {
+        TForm1& form = OpenInBackground({}, [](Globals& settings) {
             settings.DataSpan = 1000;
             settings.Leap = 500;
         });
-        int plotsStarted = 0;
-        m_user.duringLongWork = [&] {
-            plotsStarted = form.IsPlotting() ? 1 : 0;
-            form.LeapForwardClick();
-        };
+        test::PlotHold hold;
+        hold.Install(form);
         form.RefreshButtonClick();
-        QCOMPARE(plotsStarted, 1);
-        QVERIFY(!form.IsPlotting());
-        // The leap took effect after the interrupted plot, without a second pass inside it.
-        QTRY_COMPARE(form.Graph()->VisibleRangeX().min, 0.5);
+        QTRY_VERIFY(hold.Held());
+        form.LeapForwardClick();
         QCOMPARE(Settings().CurrentOffset, 500.0);
-        QVERIFY(!SubsetUndrawn(*form.Graph(), 3));
+        QTRY_VERIFY(!form.IsPlotting());
+        QVERIFY(hold.Stopped());
+        QCOMPARE(form.Graph()->VisibleRangeX().min, 0.5);
+        for (int s = 0; s < 4; ++s) {
+            QVERIFY(!SubsetUndrawn(*form.Graph(), s));
+            QVERIFY(form.Graph()->YData(s, 1999) != form.Graph()->NullDataValueY());
+        }
     }
 
-    // The plot sets each channel and the scaling for its traces and puts the ones it found
-    // back at the end: a choice the person made while it ran must outlive that.
-    void theChannelAndScalingChosenDuringAPlotAreKept() {
-        TForm1& form = Open({}, [](Globals& settings) {
+    // The channel and the scaling chosen while a plot runs are what the next plot shows.
+    void theChannelAndScalingChosenDuringAPlotAreShown() {
+        TForm1& form = OpenInBackground({}, [](Globals& settings) {
             settings.DataSpan = 1000;
             settings.Details = true;
         });
-        QCOMPARE(Settings().GetDataSet()->GetChannel(), 0);
-        m_user.duringLongWork = [&] {
-            form.AnalyzeEdit()->setCurrentIndex(2);
-            form.AnalyzeEditClick();
-        };
+        test::PlotHold hold;
+        hold.Install(form);
         form.RefreshButtonClick();
-        QTRY_COMPARE(Settings().GetDataSet()->GetChannel(), 2);
-        // The strip shows the channel the list names: channel 2 holds (frame % 100) * 10 + 2.
-        QTRY_COMPARE(form.Stats()->Cell(0, 1), QString("+2.0000000e+00"));
-
+        QTRY_VERIFY(hold.Held());
+        form.AnalyzeEdit()->setCurrentIndex(2);
+        form.AnalyzeEditClick();
         QVERIFY(Settings().GetDataSet()->GetScalingEnabled());
-        m_user.duringLongWork = [&] {
-            form.ScalingButton()->setChecked(false);
-            form.ScalingButtonClick();
-        };
-        form.RefreshButtonClick();
-        QTRY_VERIFY(!Settings().GetDataSet()->GetScalingEnabled());
+        form.ScalingButton()->setChecked(false);
+        form.ScalingButtonClick();
+        QTRY_VERIFY(!form.IsPlotting());
+        QCOMPARE(Settings().GetDataSet()->GetChannel(), 2);
+        QVERIFY(!Settings().GetDataSet()->GetScalingEnabled());
         QVERIFY(!Settings().EnableScaling);
-        QTRY_COMPARE(form.Graph()->XAxisLabel(), QString("Sample #"));
+        // The strip shows the channel the list names: channel 2 holds (frame % 100) * 10 + 2.
+        QCOMPARE(form.Stats()->Cell(0, 1), QString("+2.0000000e+00"));
+        QCOMPARE(form.Graph()->XAxisLabel(), QString("Sample #"));
     }
 
     void closingUnderRemoteControlNeedsCtrlAndYes() {
@@ -585,21 +628,20 @@ private slots:
     // A plot of a long window outlasts a short refresh interval: the ticks that come while
     // it runs must let it finish, or the traces are cut short at every tick, for ever.
     void autoRefreshTicksLetARunningPlotFinish() {
-        TForm1& form = Open({}, [](Globals& settings) { settings.DataSpan = 1000; });
-        std::function<void()> tick;
-        int ticks = 0;
-        tick = [&] {
-            ++ticks;
-            form.RefreshTimerTimer();
-            m_user.duringLongWork = tick;
-        };
-        m_user.duringLongWork = tick;
+        TForm1& form = OpenInBackground({}, [](Globals& settings) { settings.DataSpan = 1000; });
+        test::PlotHold hold;
+        hold.Install(form);
         form.RefreshButtonClick();
-        QTest::qWait(50);
-        m_user.duringLongWork = nullptr;
-        QVERIFY(ticks > 0);
+        QTRY_VERIFY(hold.Held());
+        for (int tick = 0; tick < 3; ++tick) {
+            form.RefreshTimerTimer();
+        }
+        QVERIFY(hold.Held());
+        hold.Release();
+        QTRY_VERIFY(!form.IsPlotting());
+        QVERIFY(!hold.Stopped());
         for (int s = 0; s < 4; ++s) {
-            QVERIFY(!SubsetUndrawn(*form.Graph(), s));
+            QVERIFY(form.Graph()->YData(s, 1999) != form.Graph()->NullDataValueY());
         }
     }
 

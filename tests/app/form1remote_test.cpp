@@ -84,8 +84,17 @@ private:
 
     // The window on the recording "rec" (4 channels, 5000 frames), serving TCP on a free
     // port unless told otherwise; adjust sets up the settings before it is built.
-    TForm1& Open(const std::function<void(Globals&)>& adjust = {},
-                 std::optional<uint16_t> port = 0) {
+    // Time plots as in the program, the first held on its worker once it has read its
+    // first frames: a request comes while it really runs. Wait for hold.Held().
+    TForm1& OpenWithARunningPlot(test::PlotHold& hold) {
+        TForm1& form = Open({}, 0, true);
+        hold.Install(form);
+        form.RefreshButtonClick();
+        return form;
+    }
+
+    TForm1& Open(const std::function<void(Globals&)>& adjust = {}, std::optional<uint16_t> port = 0,
+                 bool backgroundPlots = false) {
         Globals& settings = test::StartSettings(test::WriteRecording(*m_folder, {}));
         settings.DataSpan = 1000;
         if (adjust) {
@@ -93,6 +102,7 @@ private:
         }
         TForm1::Options options;
         options.tcpPort = port;
+        options.backgroundPlots = backgroundPlots;
         m_form = std::make_unique<TForm1>(nullptr, options);
         m_form->show();
         if (!QTest::qWaitForWindowExposed(m_form.get())) {
@@ -331,40 +341,49 @@ private slots:
         QVERIFY(m_user.messages.empty());
     }
 
-    void aPlotAskedForDuringAPlotWaitsForIt() {
-        TForm1& form = Open();
+    void aPlotAskedForDuringAPlotIsShownAtOnce() {
+        test::PlotHold hold;
+        TForm1& form = OpenWithARunningPlot(hold);
+        QTRY_VERIFY(hold.Held());
         const std::string other = WriteOther(*m_folder);
-        bool replacedInside = true;
-        m_user.duringLongWork = [&] {
-            QCOMPARE(Exchange(Port(), "PLOT\n" + other + "\n"), kAck);
-            // The request reaches the window while the plot lets events through: it is
-            // logged at once, and carried out only after the plot.
-            QTRY_VERIFY(Log().contains("    Plotting data set"));
-            replacedInside = form.AnalyzeEdit()->count() != 4 ||
-                             Globals::Instance().BddFileName != m_folder->File("rec.bdd");
-        };
-        form.RefreshButtonClick();
-        QVERIFY(!replacedInside);
+        QCOMPARE(Exchange(Port(), "PLOT\n" + other + "\n"), kAck);
         QTRY_VERIFY(form.windowTitle().endsWith("other.bdd"));
+        QTRY_VERIFY(hold.Stopped());
+        QTRY_VERIFY(!form.IsPlotting());
         QCOMPARE(form.Graph()->Subsets(), 2);
+        QVERIFY(form.Graph()->YData(1, 1999) != form.Graph()->NullDataValueY());
     }
 
     // A host asking whether a viewer listens (ACK), or a stranger's word, asks for nothing
     // to be done: the plot running meanwhile goes on and is drawn whole.
     void anAckDuringAPlotLetsItFinish() {
-        TForm1& form = Open();
-        m_user.duringLongWork = [&] {
-            QCOMPARE(Exchange(Port(), "ACK\n\n"), kAck);
-            QCOMPARE(Exchange(Port(), "HELLO\nx\n"), std::optional<std::string>(""));
-            QTRY_VERIFY(Log().contains("HELLO(x)"));
-        };
-        form.RefreshButtonClick();
+        test::PlotHold hold;
+        TForm1& form = OpenWithARunningPlot(hold);
+        QTRY_VERIFY(hold.Held());
+        QCOMPARE(Exchange(Port(), "ACK\n\n"), kAck);
+        QCOMPARE(Exchange(Port(), "HELLO\nx\n"), std::optional<std::string>(""));
+        QTRY_VERIFY(Log().contains("HELLO(x)"));
         QVERIFY(Log().contains("    Sending Acknowledgment"));
-        QTest::qWait(50);
+        QVERIFY(form.IsPlotting());
+        hold.Release();
+        QTRY_VERIFY(!form.IsPlotting());
+        QVERIFY(!hold.Stopped());
         for (int s = 0; s < 4; ++s) {
-            QVERIFY(form.Graph()->DrawnPointCount(s) > 0);
             QVERIFY(form.Graph()->YData(s, 1999) != form.Graph()->NullDataValueY());
         }
+    }
+
+    // QUIT while a plot runs: the window closes at once and the plot's worker is stopped
+    // and joined as the window goes.
+    void aQuitDuringAPlotClosesTheWindowAndStopsThePlot() {
+        test::PlotHold hold;
+        TForm1& form = OpenWithARunningPlot(hold);
+        QTRY_VERIFY(hold.Held());
+        QCOMPARE(Exchange(Port(), "QUIT\n\n"), kAck);
+        QTRY_VERIFY(!form.isVisible());
+        QTRY_VERIFY(hold.Stopped());
+        m_form.reset();
+        QVERIFY(!hold.Held());
     }
 
     // The criteria search reads the data set between its polls: a host's PLOT arriving

@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QTest>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,7 @@ public:
     bool IsStopRequested() override { return ctrlHeld || stopRequested; }
     void ProcessPendingEvents() override {
         if (duringLongWork) {
-            // Once: what a person does while a plot lets events through.
+            // Once: what a person does while a search lets events through.
             auto work = std::move(duringLongWork);
             duringLongWork = nullptr;
             work();
@@ -97,10 +100,13 @@ inline Globals& StartSettings(const std::string& path, bool userStore = false) {
     return Globals::Instance();
 }
 
-inline std::unique_ptr<TForm1> ShowForm() {
+// backgroundPlots: Time plots run as jobs, as in the program; without, a plot is drawn
+// before the call that asked for it returns, so that what it draws can be checked at once.
+inline std::unique_ptr<TForm1> ShowForm(bool backgroundPlots = false) {
     // Any free port: tests never take the port a viewer of the person may be serving.
     TForm1::Options options;
     options.tcpPort = 0;
+    options.backgroundPlots = backgroundPlots;
     auto form = std::make_unique<TForm1>(nullptr, options);
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) {
@@ -128,13 +134,13 @@ inline void EndWindowTest(std::unique_ptr<TForm1>& form, std::unique_ptr<TempFol
 // Writes the recording "rec" into folder, opens the settings on it, lets adjust set them
 // up and shows the window on them.
 inline TForm1& OpenWindow(std::unique_ptr<TForm1>& form, const TempFolder& folder,
-                          const RecordingSpec& layout,
-                          const std::function<void(Globals&)>& adjust) {
+                          const RecordingSpec& layout, const std::function<void(Globals&)>& adjust,
+                          bool backgroundPlots = false) {
     Globals& settings = StartSettings(WriteRecording(folder, layout));
     if (adjust) {
         adjust(settings);
     }
-    form = ShowForm();
+    form = ShowForm(backgroundPlots);
     return *form;
 }
 
@@ -149,5 +155,61 @@ inline TForm1& OpenWindowOnPage(std::unique_ptr<TForm1>& form, const TempFolder&
         }
     });
 }
+
+// Holds the first background plot on its worker once it has read its first frames, until
+// it is stopped (a newer plot, a stop request, the window going) or released; later plots
+// pass. A running plot is thus really running when a test acts, without timing guesses.
+class PlotHold {
+public:
+    PlotHold() = default;
+    // A plot still held (a test that failed early) goes on: nothing waits on a hold that
+    // is gone.
+    ~PlotHold() { Release(); }
+    PlotHold(const PlotHold&) = delete;
+    PlotHold& operator=(const PlotHold&) = delete;
+
+    void Install(TForm1& form) {
+        form.SetPlotReadHook([state = m_state](std::stop_token stop) { state->Hold(stop); });
+    }
+    bool Held() {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->held;
+    }
+    // True once the held plot went on because it was asked to stop.
+    bool Stopped() {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->stopped;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->released = true;
+        }
+        m_state->changed.notify_all();
+    }
+
+private:
+    // Shared with the hook, which may run after the test let go of the hold.
+    struct State {
+        void Hold(std::stop_token stop) {
+            std::unique_lock lock(mutex);
+            if (passes++ > 0) {
+                return;
+            }
+            held = true;
+            changed.wait(lock, stop, [this] { return released; });
+            stopped = stop.stop_requested();
+            held = false;
+        }
+
+        std::mutex mutex;
+        std::condition_variable_any changed;
+        int passes = 0;
+        bool held = false;
+        bool released = false;
+        bool stopped = false;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 }  // namespace korvane::test
