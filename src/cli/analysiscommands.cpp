@@ -72,19 +72,6 @@ std::string Json(const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The channel asked for, else the description's current channel; a usage error when the
-// data has no such channel.
-int SelectChannel(const CLI::App& command, const DataSet& data, std::optional<int> asked,
-                  int& channel) {
-    channel = asked.value_or(data.GetChannel());
-    if (channel >= data.GetChannels()) {
-        return UsageError(command, "channel " + std::to_string(channel) +
-                                       " is out of range: the data has " +
-                                       std::to_string(data.GetChannels()) + " channel(s)");
-    }
-    return kExitOk;
-}
-
 int RunStats(const CLI::App& command, const StatsOptions& options) {
     OpenedSource opened;
     if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {

@@ -94,6 +94,17 @@ int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSou
     return kExitOk;
 }
 
+int SelectChannel(const CLI::App& command, const DataSet& data, std::optional<int> asked,
+                  int& channel) {
+    channel = asked.value_or(data.GetChannel());
+    if (channel >= data.GetChannels()) {
+        return UsageError(command, "channel " + std::to_string(channel) +
+                                       " is out of range: the data has " +
+                                       std::to_string(data.GetChannels()) + " channel(s)");
+    }
+    return kExitOk;
+}
+
 int RequireSamples(const OpenedSource& opened) {
     if (opened.dataSet->SampleCount() > 0) {
         return kExitOk;

@@ -71,6 +71,11 @@ struct OpenedSource {
 // kExitOk on success.
 int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSource& opened);
 
+// The channel asked for, else the description's current channel; a usage error when the
+// data has no such channel.
+int SelectChannel(const CLI::App& command, const DataSet& data, std::optional<int> asked,
+                  int& channel);
+
 // Statistics and figures of nothing are no result: kExitOk when the data set's current
 // channel holds samples, else "PATH holds no samples" and kExitDataError.
 int RequireSamples(const OpenedSource& opened);

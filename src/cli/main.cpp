@@ -10,6 +10,7 @@
 #include "cli/clicommon.h"
 #include "cli/datacommands.h"
 #include "cli/remoteclicommands.h"
+#include "cli/searchcommands.h"
 #include "cli/sigmfcommands.h"
 #include "settings/globals.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char* argv[]) {
     AddRemoteCommands(app, context);
     AddAnalysisCommands(app, context);
     AddSigmfCommands(app, context);
+    AddSearchCommands(app, context);
 
     if (argc > 1 && argv[1][0] != '-') {
         try {
