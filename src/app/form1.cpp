@@ -242,6 +242,7 @@ void TForm1::FormCreate() {
     connect(m_sourceForm, &TSourceForm::DescriptionNotSaved, this,
             [this](const QString& text) { ShowHint(text.toStdString()); });
     BuildFrequencyOptions();
+    BuildTimeOptions();
     BuildSmallWindows();
     StartRemoteControl();
 
@@ -367,6 +368,7 @@ void TForm1::FormDestroy() {
         }
         m_fftForm = nullptr;
         m_textForm = nullptr;
+        m_graphForm = nullptr;
         // The preferences store what they show, which the settings then keep.
         if (m_preferencesForm != nullptr) {
             m_preferencesForm->FormDestroy();

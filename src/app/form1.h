@@ -52,6 +52,7 @@ class StatsGrid;
 class TextPage;
 class TimePage;
 class TFFTForm;
+class TGraphForm;
 class TKvLaunchHelp;
 class TKvNumericGrid;
 class TPreferencesForm;
@@ -161,6 +162,8 @@ public:
     PESGraph* FftGraph() const;
     PESGraph* CfftGraph() const;
     TFFTForm* FFTForm() const { return m_fftForm; }
+    // The Time page's options panel ("Graph Options") with the continuity searches.
+    TGraphForm* GraphForm() const { return m_graphForm; }
     // The analyser of the Frequency and Summary pages.
     AdcStats& Analyser() { return m_analyser; }
     const FrequencyAxis& FftAxis() const { return m_fftAxis; }
@@ -399,6 +402,8 @@ private:
     // Frequency and Summary pages (form1frequencypage.cpp, form1summarypage.cpp).
     void BuildFrequencyPage();
     void BuildFrequencyOptions();
+    void BuildTimeOptions();
+    void StopContinuitySearch();
     void BuildSummaryPage();
     void WriteQualityHeader();
     void SetupFrequencyGraphs(int channels, bool complex, std::uint32_t points);
@@ -454,6 +459,7 @@ private:
 
     TSourceForm* m_sourceForm = nullptr;
     TFFTForm* m_fftForm = nullptr;
+    TGraphForm* m_graphForm = nullptr;
     TPreferencesForm* m_preferencesForm = nullptr;
     TPrintComments* m_printComments = nullptr;
     TKvLaunchHelp* m_launchHelp = nullptr;

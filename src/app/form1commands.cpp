@@ -124,6 +124,7 @@ void TForm1::SourceFormButtonClick() {
     FormPageControlChanging();
     repaint();
     if (ExecSourceDialog()) {
+        StopContinuitySearch();
         ClearGraphAnnotations(true);
         ResetFrequencyView();
         m_annotations[kAmplitudeMarks].clear();

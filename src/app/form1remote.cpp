@@ -133,6 +133,8 @@ void TForm1::MessageCenterMessage(KvMessage& message) {
         LogIndented(RemoteControl::DisabledRequestText(code));
         return;
     }
+    // A host's request goes before a search of the person's: it stops where it stands.
+    StopContinuitySearch();
     switch (code) {
         case kRequestRefresh:
             RefreshButtonClick();
