@@ -25,6 +25,7 @@
 #include "datasource/dataset.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
+#include "viewer/optionpanelparts.h"
 #include "viewer/widgets/commitedit.h"
 #include "viewmodel/frequencyview.h"
 #include "viewmodel/viewstate.h"
@@ -34,38 +35,9 @@ namespace korvane {
 namespace {
 
 constexpr int kProgressTimerMs = 500;
-// Channels "Graph Enable" has a bit for.
-constexpr int kSwitchableChannels = 64;
-// Channels shown without scrolling: three columns of three.
-constexpr int kChecksWithoutScrolling = 9;
-constexpr int kCheckRows = 3;
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-CommitLineEdit* AddEdit(QFormLayout* form, const QString& label, const QString& hint,
-                        QLabel** labelOut = nullptr) {
-    auto* edit = new CommitLineEdit;
-    edit->setStatusTip(hint);
-    edit->setToolTip(hint);
-    auto* caption = new QLabel(label);
-    caption->setBuddy(edit);
-    form->addRow(caption, edit);
-    if (labelOut != nullptr) {
-        *labelOut = caption;
-    }
-    return edit;
-}
-
-QComboBox* AddList(QFormLayout* form, const QString& label, const QStringList& items,
-                   const QString& hint) {
-    auto* list = new QComboBox;
-    list->addItems(items);
-    list->setStatusTip(hint);
-    list->setToolTip(hint);
-    form->addRow(label, list);
-    return list;
 }
 
 }  // namespace
@@ -131,16 +103,17 @@ void TFFTForm::BuildControls() {
     for (int index = kMinPointsIndex; index <= kMaxPointsIndex; ++index) {
         points << QString::number(1u << (index + kPointsIndexToOrder));
     }
-    m_points = AddList(fftForm, tr("Points"), points, tr("Points per spectrum"));
-    m_window = AddList(
+    m_points = AddPanelList(fftForm, tr("Points"), points, tr("Points per spectrum"));
+    m_window = AddPanelList(
         fftForm, tr("Window"),
         {tr("None"), tr("Bartlett"), tr("Blackman"), tr("Hamming"), tr("Hanning"), tr("Kaiser")},
         tr("Window applied to each frame"));
-    m_averages = AddEdit(fftForm, tr("Averages"), tr("Spectra averaged, half a frame apart"));
-    m_harmonics = AddEdit(fftForm, tr("Harmonics"), tr("Harmonics measured"));
-    m_binsPerHarmonic = AddEdit(fftForm, tr("Bins/Harmonic"),
-                                tr("Bins on each side of a harmonic counted with it"));
-    m_alpha = AddEdit(fftForm, tr("Alpha"), tr("Parameter of the Blackman and Kaiser windows"));
+    m_averages = AddPanelEdit(fftForm, tr("Averages"), tr("Spectra averaged, half a frame apart"));
+    m_harmonics = AddPanelEdit(fftForm, tr("Harmonics"), tr("Harmonics measured"));
+    m_binsPerHarmonic = AddPanelEdit(fftForm, tr("Bins/Harmonic"),
+                                     tr("Bins on each side of a harmonic counted with it"));
+    m_alpha =
+        AddPanelEdit(fftForm, tr("Alpha"), tr("Parameter of the Blackman and Kaiser windows"));
     m_keepDc = new QCheckBox(tr("Keep Dc"), fft);
     m_keepDc->setToolTip(tr("Spectrum data before left extent used in statistic calculations"));
     m_keepDc->setStatusTip(m_keepDc->toolTip());
@@ -154,24 +127,24 @@ void TFFTForm::BuildControls() {
 
     auto* scaling = new QGroupBox(tr("Scaling"), this);
     auto* scalingForm = new QFormLayout(scaling);
-    m_yAxisScaling =
-        AddList(scalingForm, tr("Mode"), {tr("Auto"), tr("Manual")}, tr("Controls autoscaling"));
-    m_upperLimit = AddEdit(scalingForm, tr("Upper Limit"), tr("Upper Y limit of graph (dB)"),
-                           &m_upperLimitLabel);
-    m_lowerLimit = AddEdit(scalingForm, tr("Lower Limit"), tr("Lower Y limit of graph (dB)"),
-                           &m_lowerLimitLabel);
-    m_xAxisScale = AddList(scalingForm, tr("X Axis Scale"), {tr("Linear"), tr("Log")},
-                           tr("X Axis scale type"));
-    m_cursorMode = AddList(scalingForm, tr("Cursor"), {tr("Zoom"), tr("Measure")},
-                           tr("Current cursor operating mode"));
+    m_yAxisScaling = AddPanelList(scalingForm, tr("Mode"), {tr("Auto"), tr("Manual")},
+                                  tr("Controls autoscaling"));
+    m_upperLimit = AddPanelEdit(scalingForm, tr("Upper Limit"), tr("Upper Y limit of graph (dB)"),
+                                &m_upperLimitLabel);
+    m_lowerLimit = AddPanelEdit(scalingForm, tr("Lower Limit"), tr("Lower Y limit of graph (dB)"),
+                                &m_lowerLimitLabel);
+    m_xAxisScale = AddPanelList(scalingForm, tr("X Axis Scale"), {tr("Linear"), tr("Log")},
+                                tr("X Axis scale type"));
+    m_cursorMode = AddPanelList(scalingForm, tr("Cursor"), {tr("Zoom"), tr("Measure")},
+                                tr("Current cursor operating mode"));
     layout->addWidget(scaling);
 
     auto* criteria = new QGroupBox(tr("Criteria"), this);
     auto* criteriaForm = new QFormLayout(criteria);
-    m_threshold = AddEdit(criteriaForm, tr("Threshold"), tr("Limit of the tested figure"));
-    m_criteria = AddList(criteriaForm, tr("Criteria"),
-                         {tr("Snr"), tr("Sinad"), tr("Enob"), tr("Sfdr"), tr("Thd")},
-                         tr("Figure tested by the search"));
+    m_threshold = AddPanelEdit(criteriaForm, tr("Threshold"), tr("Limit of the tested figure"));
+    m_criteria = AddPanelList(criteriaForm, tr("Criteria"),
+                              {tr("Snr"), tr("Sinad"), tr("Enob"), tr("Sfdr"), tr("Thd")},
+                              tr("Figure tested by the search"));
     m_findNext = new QPushButton(tr("Find next criteria violation"), criteria);
     m_findNext->setStatusTip(
         tr("Search forward for a frame whose figure is below the threshold (THD: above)"));
@@ -185,25 +158,11 @@ void TFFTForm::BuildControls() {
 
     auto* channels = new QGroupBox(tr("Channels to Graph"), this);
     auto* channelsLayout = new QVBoxLayout(channels);
-    m_graphCheckList = new QListWidget(channels);
-    m_graphCheckList->setObjectName(QStringLiteral("GraphCheckList"));
-    // Three columns of three rows; more channels scroll sideways.
-    m_graphCheckList->setFlow(QListView::TopToBottom);
-    m_graphCheckList->setWrapping(true);
-    m_graphCheckList->setResizeMode(QListView::Adjust);
-    m_graphCheckList->setUniformItemSizes(true);
-    m_graphCheckList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_graphCheckList->setFixedHeight(kCheckRows * (fontMetrics().height() + 6) + 8);
-    m_graphCheckList->setStatusTip(tr("Select channels to display on graph"));
-    m_graphCheckList->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* enableAll = new QAction(tr("Enable All Channels"), m_graphCheckList);
-    enableAll->setObjectName(QStringLiteral("EnableAll"));
-    auto* disableAll = new QAction(tr("Disable All Channels"), m_graphCheckList);
-    disableAll->setObjectName(QStringLiteral("DisableAll"));
-    m_graphCheckList->addAction(enableAll);
-    m_graphCheckList->addAction(disableAll);
-    connect(enableAll, &QAction::triggered, this, &TFFTForm::EnableAllClick);
-    connect(disableAll, &QAction::triggered, this, &TFFTForm::DisableAllClick);
+    const ChannelCheckList checks =
+        MakeChannelCheckList(channels, tr("Select channels to display on graph"));
+    m_graphCheckList = checks.list;
+    connect(checks.enableAll, &QAction::triggered, this, &TFFTForm::EnableAllClick);
+    connect(checks.disableAll, &QAction::triggered, this, &TFFTForm::DisableAllClick);
     channelsLayout->addWidget(m_graphCheckList);
     layout->addWidget(channels);
 
@@ -242,14 +201,14 @@ void TFFTForm::ConnectControls() {
     // control is in step with its setting again.
     for (CommitLineEdit* edit : {m_averages, m_harmonics, m_binsPerHarmonic, m_alpha, m_upperLimit,
                                  m_lowerLimit, m_threshold}) {
-        connect(edit, &CommitLineEdit::Committed, this, [this, edit] { MarkInStep(edit); });
+        connect(edit, &CommitLineEdit::Committed, this, [this, edit] { m_inStep.Mark(edit); });
     }
     for (QComboBox* list :
          {m_points, m_window, m_yAxisScaling, m_xAxisScale, m_cursorMode, m_criteria}) {
-        connect(list, &QComboBox::activated, this, [this, list] { MarkInStep(list); });
+        connect(list, &QComboBox::activated, this, [this, list] { m_inStep.Mark(list); });
     }
     for (QCheckBox* box : {m_keepDc, m_interModulation, m_powerSpectrum}) {
-        connect(box, &QCheckBox::clicked, this, [this, box] { MarkInStep(box); });
+        connect(box, &QCheckBox::clicked, this, [this, box] { m_inStep.Mark(box); });
     }
     connect(m_clearExtents, &QPushButton::clicked, this, &TFFTForm::ClearExtentsClick);
     connect(m_findNext, &QPushButton::clicked, this, &TFFTForm::FindNextCriteriaViolationClick);
@@ -268,7 +227,7 @@ void TFFTForm::LoadControls() {
     // What is being typed stays: the page reloads the panel on every refresh. It still
     // differs from the settings, so it is written back if never committed.
     const auto setText = [this](CommitLineEdit* edit, const QString& text) {
-        MarkInStep(edit, text);
+        m_inStep.Mark(edit, text);
         if (!edit->hasFocus()) {
             edit->setText(text);
         }
@@ -295,7 +254,7 @@ void TFFTForm::LoadControls() {
           static_cast<const QWidget*>(m_powerSpectrum), static_cast<const QWidget*>(m_yAxisScaling),
           static_cast<const QWidget*>(m_xAxisScale), static_cast<const QWidget*>(m_cursorMode),
           static_cast<const QWidget*>(m_criteria)}) {
-        MarkInStep(control);
+        m_inStep.Mark(control);
     }
     UpdateLimitControls();
     FillChannelChecks();
@@ -303,44 +262,13 @@ void TFFTForm::LoadControls() {
     m_loaded = true;
 }
 
-QString TFFTForm::ControlState(const QWidget* control) {
-    if (const auto* edit = qobject_cast<const QLineEdit*>(control); edit != nullptr) {
-        return edit->text();
-    }
-    if (const auto* list = qobject_cast<const QComboBox*>(control); list != nullptr) {
-        return QString::number(list->currentIndex());
-    }
-    if (const auto* box = qobject_cast<const QCheckBox*>(control); box != nullptr) {
-        return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    }
-    return {};
-}
-
-void TFFTForm::MarkInStep(const QWidget* control, const QString& state) {
-    m_inStep[control] = state;
-}
-
-bool TFFTForm::ChangedSinceInStep(const QWidget* control) const {
-    const auto found = m_inStep.find(control);
-    return found == m_inStep.end() || found->second != ControlState(control);
-}
-
 void TFFTForm::FillChannelChecks() {
     const Globals& settings = Globals::Instance();
     const DataSet* data = settings.GetDataSet();
-    // "Graph Enable" switches the first 64 channels; those beyond are always drawn, and a
-    // check for each of them (there may be millions) would switch nothing.
-    const int channels = data != nullptr ? std::min(data->GetChannels(), kSwitchableChannels) : 0;
     const bool loading = m_loading;
     m_loading = true;
-    m_graphCheckList->clear();
-    for (int c = 0; c < channels; ++c) {
-        auto* item = new QListWidgetItem(QStringLiteral("Ch %1").arg(c), m_graphCheckList);
-        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        item->setCheckState(ChannelEnabled(settings.GraphEnable, c) ? Qt::Checked : Qt::Unchecked);
-    }
-    m_graphCheckList->setHorizontalScrollBarPolicy(
-        channels > kChecksWithoutScrolling ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    FillChannelCheckList(m_graphCheckList, data != nullptr ? data->GetChannels() : 0,
+                         settings.GraphEnable);
     m_loading = loading;
 }
 
@@ -376,7 +304,7 @@ void TFFTForm::StoreControls() {
     };
     // Only what changed since the control was last in step with the settings: the others
     // may show what another recording's settings said when the panel last loaded.
-    const auto changed = [this](const QWidget* control) { return ChangedSinceInStep(control); };
+    const auto changed = [this](const QWidget* control) { return m_inStep.ChangedSince(control); };
     if (changed(m_points)) {
         parms.Points = m_points->currentIndex();
     }
@@ -439,10 +367,7 @@ void TFFTForm::FormShow() {
     }
     LoadControls();
     // Beside the main window, level with its top.
-    if (QWidget* owner = parentWidget(); owner != nullptr) {
-        const QRect frame = owner->frameGeometry();
-        move(frame.left() + frame.width(), frame.top());
-    }
+    PlaceBesideOwner(this);
 }
 
 }  // namespace korvane

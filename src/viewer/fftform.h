@@ -7,8 +7,9 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <map>
 #include <memory>
+
+#include "viewer/optionpanelparts.h"
 
 class QCheckBox;
 class QComboBox;
@@ -117,21 +118,13 @@ private:
     bool ReadInteger(CommitLineEdit* edit, std::int64_t* value);
     bool ReadFloat(CommitLineEdit* edit, double* value);
     std::int64_t DataLength() const;
-    // A control's value as text (an edit's text, a list's index, a box's check), and
-    // whether it differs from what the control held when last in step with the settings.
-    // The panel is not reloaded while hidden, so a control merely holding what another
-    // recording's settings said has nothing to write back.
-    static QString ControlState(const QWidget* control);
-    void MarkInStep(const QWidget* control, const QString& state);
-    void MarkInStep(const QWidget* control) { MarkInStep(control, ControlState(control)); }
-    bool ChangedSinceInStep(const QWidget* control) const;
-
     std::unique_ptr<AdcStats> m_analyser;  // the search's own
     const AdcStats* m_viewAnalyser = nullptr;
     bool m_loaded = false;
     bool m_loading = false;
     bool m_searching = false;
-    std::map<const QWidget*, QString> m_inStep;
+    // Controls changed since last in step with the settings are the ones written back.
+    ControlsInStep m_inStep;
 
     QComboBox* m_points = nullptr;
     QComboBox* m_window = nullptr;
