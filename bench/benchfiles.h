@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,4 +27,26 @@ inline std::string WriteBenchRecording(const std::string& name,
                static_cast<std::streamsize>(words.size() * sizeof(std::int16_t)));
     std::ofstream(BenchFolder() + "/" + name + ".bdd", std::ios::trunc) << "[Data]\n" << dataKeys;
     return bin;
+}
+
+// Writes a recording of `bytes` bytes to path unless a file of that size is there already,
+// a chunk of 16-bit words at a time as fill makes them (each call the next chunk), then
+// reads it through once, so that every run measures the passes, not the disk.
+inline void PrepareCachedRecording(const std::string& path, std::int64_t bytes,
+                                   const std::function<void(std::vector<std::int16_t>&)>& fill) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) != static_cast<std::uintmax_t>(bytes)) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::vector<std::int16_t> chunk(std::size_t{1} << 20);
+        for (std::int64_t written = 0; written < bytes;
+             written += static_cast<std::int64_t>(chunk.size() * 2)) {
+            fill(chunk);
+            out.write(reinterpret_cast<const char*>(chunk.data()),
+                      static_cast<std::streamsize>(chunk.size() * 2));
+        }
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(std::size_t{1} << 20);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+    }
 }

@@ -7,8 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,31 +26,17 @@ const std::string& FilePath() {
     return path;
 }
 
-// Written once, then read once so that every run measures the passes, not the disk.
 void PrepareFile() {
     static const bool ready = [] {
-        std::error_code error;
-        if (std::filesystem::file_size(FilePath(), error) !=
-            static_cast<std::uintmax_t>(kFileBytes)) {
-            std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
-            std::vector<std::int16_t> chunk(std::size_t{1} << 20);
-            std::int64_t frame = 0;
-            for (std::int64_t written = 0; written < kFileBytes;
-                 written += static_cast<std::int64_t>(chunk.size() * 2)) {
-                for (std::size_t i = 0; i < chunk.size(); i += kChannels, ++frame) {
-                    for (int c = 0; c < kChannels; ++c) {
-                        const std::int64_t t = (frame + 1000 * c) % 8000;
-                        chunk[i + c] = static_cast<std::int16_t>(t < 4000 ? t - 2000 : 6000 - t);
-                    }
+        std::int64_t frame = 0;
+        PrepareCachedRecording(FilePath(), kFileBytes, [&](std::vector<std::int16_t>& chunk) {
+            for (std::size_t i = 0; i < chunk.size(); i += kChannels, ++frame) {
+                for (int c = 0; c < kChannels; ++c) {
+                    const std::int64_t t = (frame + 1000 * c) % 8000;
+                    chunk[i + c] = static_cast<std::int16_t>(t < 4000 ? t - 2000 : 6000 - t);
                 }
-                out.write(reinterpret_cast<const char*>(chunk.data()),
-                          static_cast<std::streamsize>(chunk.size() * 2));
             }
-        }
-        std::ifstream in(FilePath(), std::ios::binary);
-        std::vector<char> buffer(std::size_t{1} << 20);
-        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-        }
+        });
         return true;
     }();
     benchmark::DoNotOptimize(ready);

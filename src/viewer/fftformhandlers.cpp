@@ -42,23 +42,11 @@ constexpr qint64 kSearchPollMs = 25;
 }  // namespace
 
 bool TFFTForm::ReadInteger(CommitLineEdit* edit, std::int64_t* value) {
-    try {
-        *value = ParseEditValue(edit->text().toStdString());
-        return true;
-    } catch (const ConversionError& error) {
-        ShowErrorBox(this, QString::fromUtf8(error.what()));
-        return false;
-    }
+    return ReadIntegerEntry(this, edit, value);
 }
 
 bool TFFTForm::ReadFloat(CommitLineEdit* edit, double* value) {
-    try {
-        *value = ParseFloatEditValue(edit->text().toStdString());
-        return true;
-    } catch (const ConversionError& error) {
-        ShowErrorBox(this, QString::fromUtf8(error.what()));
-        return false;
-    }
+    return ReadFloatEntry(this, edit, value);
 }
 
 void TFFTForm::PointsClick() {

@@ -29,13 +29,12 @@
 namespace korvane {
 
 bool TGraphForm::ReadLimit(CommitLineEdit* edit, std::int32_t* value) {
-    try {
-        *value = LimitValue(ParseFloatEditValue(edit->text().toStdString()));
-        return true;
-    } catch (const ConversionError& error) {
-        ShowErrorBox(this, QString::fromUtf8(error.what()));
+    double entry = 0;
+    if (!ReadFloatEntry(this, edit, &entry)) {
         return false;
     }
+    *value = LimitValue(entry);
+    return true;
 }
 
 void TGraphForm::UpperLimitExit() {
@@ -101,13 +100,7 @@ void TGraphForm::CursorModeClick() {
 }
 
 bool TGraphForm::BreakExit() {
-    try {
-        Globals::Instance().Break = ParseFloatEditValue(m_break->text().toStdString());
-        return true;
-    } catch (const ConversionError& error) {
-        ShowErrorBox(this, QString::fromUtf8(error.what()));
-        return false;
-    }
+    return ReadFloatEntry(this, m_break, &Globals::Instance().Break);
 }
 
 void TGraphForm::SeamSizeEditExit() {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "analysis/frequencyanalysis.h"
+#include "settings/editvalue.h"
 #include "viewer/widgets/commitedit.h"
 
 namespace korvane {
@@ -94,6 +95,26 @@ std::uint64_t CheckedChannelMask(const QListWidget* list) {
         }
     }
     return mask;
+}
+
+bool ReadIntegerEntry(QWidget* parent, const QLineEdit* edit, std::int64_t* value) {
+    try {
+        *value = ParseEditValue(edit->text().toStdString());
+        return true;
+    } catch (const ConversionError& error) {
+        ShowErrorBox(parent, QString::fromUtf8(error.what()));
+        return false;
+    }
+}
+
+bool ReadFloatEntry(QWidget* parent, const QLineEdit* edit, double* value) {
+    try {
+        *value = ParseFloatEditValue(edit->text().toStdString());
+        return true;
+    } catch (const ConversionError& error) {
+        ShowErrorBox(parent, QString::fromUtf8(error.what()));
+        return false;
+    }
 }
 
 void PlaceBesideOwner(QWidget* panel) {

@@ -13,6 +13,7 @@ class QAction;
 class QComboBox;
 class QFormLayout;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QWidget;
 
@@ -38,6 +39,11 @@ ChannelCheckList MakeChannelCheckList(QWidget* parent, const QString& hint);
 void FillChannelCheckList(QListWidget* list, int channels, std::uint64_t mask);
 // The mask of the checked items.
 std::uint64_t CheckedChannelMask(const QListWidget* list);
+
+// An edit's whole or floating-point number; on a conversion error ("'x' is not a valid
+// integer value") the error is shown and the result is false.
+bool ReadIntegerEntry(QWidget* parent, const QLineEdit* edit, std::int64_t* value);
+bool ReadFloatEntry(QWidget* parent, const QLineEdit* edit, double* value);
 
 // Level with the owner's top, right of its frame.
 void PlaceBesideOwner(QWidget* panel);

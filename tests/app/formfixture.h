@@ -4,6 +4,7 @@
 // keys, answers) and the window shown offscreen.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTest>
 
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include "platform/userinterface.h"
 #include "settings/globals.h"
 #include "support/tempfolder.h"
+#include "viewer/widgets/commitedit.h"
 
 namespace korvane::test {
 
@@ -53,6 +55,18 @@ public:
     int beeps = 0;
     std::vector<Message> messages;
 };
+
+// Types text into an edit and commits it, as Enter does.
+inline void Enter(CommitLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    edit->Commit();
+}
+
+// Picks an entry of a list as a click does.
+inline void Choose(QComboBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
 
 // value(frame, element): element c of frame (I and Q alternate for complex data).
 using FrameValue = std::function<int(int frame, int element)>;

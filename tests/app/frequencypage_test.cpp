@@ -33,6 +33,8 @@
 #include "viewer/widgets/commitedit.h"
 
 using namespace korvane;
+using korvane::test::Choose;
+using korvane::test::Enter;
 using korvane::test::RecordingSpec;
 
 namespace {
@@ -67,16 +69,6 @@ QStringList AnnotationTexts(const PESGraph& chart) {
         texts << annotation.text;
     }
     return texts;
-}
-
-void Enter(CommitLineEdit* edit, const QString& text) {
-    edit->setText(text);
-    edit->Commit();
-}
-
-void Choose(QComboBox* list, int index) {
-    list->setCurrentIndex(index);
-    emit list->activated(index);
 }
 
 template <typename F>

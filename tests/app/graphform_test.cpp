@@ -15,19 +15,11 @@
 #include "viewer/widgets/commitedit.h"
 
 using namespace korvane;
+using korvane::test::Choose;
+using korvane::test::Enter;
 using korvane::test::RecordingSpec;
 
 namespace {
-
-void Enter(CommitLineEdit* edit, const QString& text) {
-    edit->setText(text);
-    edit->Commit();
-}
-
-void Choose(QComboBox* list, int index) {
-    list->setCurrentIndex(index);
-    emit list->activated(index);
-}
 
 // One channel stepping by 7 and wrapping by 83 (never a jump of 100, never equal
 // neighbours), except a plateau of 200 at frames 3000 and 3001 and a pair of 5 at frames
