@@ -12,6 +12,8 @@
 
 #include "datasource/filedataset.h"
 #include "datasource/framereader.h"
+#include "datasource/packetfiledataset.h"
+#include "datasource/packetwriter.h"
 #include "recording.h"
 
 namespace korvane {
@@ -116,6 +118,79 @@ TEST(ContinuitySearch, ComparesScaledValuesOfTheChosenChannel) {
     EXPECT_EQ(r.index, 3);
     EXPECT_FALSE(Search(*data, kBreak, 100, 0, 0).found);
     EXPECT_EQ(Search(*data, kBreak, 100, 0, 2).status, JobStatus::Failed);
+}
+
+TEST(ContinuitySearch, SkipsHeadersAndEventFraming) {
+    // 6 header bytes, then events of a 2-byte event header and two 16-bit channels; the
+    // framing bytes hold large numbers that would read as jumps.
+    std::string bytes(6, '\x7f');
+    const int channel1[] = {10, 20, 30, 400, 410};
+    for (const int value : channel1) {
+        bytes += "\x7f\x7f";                  // event header
+        bytes += std::string("\x05\x00", 2);  // channel 0: 5
+        bytes += static_cast<char>(value & 0xFF);
+        bytes += static_cast<char>(value >> 8);
+    }
+    test::TempFolder folder;
+    FileDataSet data;
+    data.SetHeader(6);
+    data.SetEventHeader(2);
+    data.SetChannels(2);
+    data.SetBits(16);
+    data.SetFileName(folder.Write("framed.bin", bytes));
+    data.SetEnabled(true);
+    const ContinuitySearchResult jump = Search(data, kBreak, 100, 0, 1);
+    EXPECT_TRUE(jump.found);
+    EXPECT_EQ(jump.index, 3);
+    const ContinuitySearchResult same = Search(data, kDuplicate, 100, 0, 0);
+    EXPECT_TRUE(same.found);
+    EXPECT_EQ(same.index, 1);
+    EXPECT_EQ(Search(data, kBreak, 100, 0, 0).index, 5);
+}
+
+// Streams of a packet file need not be equally long: past a stream's own end the read
+// delivers zeros, which are no samples and so no jump.
+TEST(ContinuitySearch, EachPacketStreamEndsAtItsOwnLength) {
+    const auto frames = [](std::uint16_t a, std::uint16_t b, int count) {
+        std::vector<std::uint16_t> values;
+        for (int k = 0; k < count; ++k) {
+            values.push_back(static_cast<std::uint16_t>(a + k));
+            values.push_back(static_cast<std::uint16_t>(b + k));
+        }
+        return values;
+    };
+    test::PacketWriter file(2);
+    file.Alert(1, 2, {3});  // an alert before any data
+    file.Packet(1, test::PackValues16(frames(100, 200, 4)));
+    file.Packet(2, test::PackValues16(frames(300, 400, 4)));
+    for (int p = 1; p < 3; ++p) {
+        std::vector<std::uint16_t> later = frames(100 + 4 * p, 200 + 4 * p, 4);
+        if (p == 2) {
+            later[4] = 900;  // device 1, value 0, frame 10 jumps
+        }
+        file.Packet(1, test::PackValues16(later));
+    }
+    test::TempFolder folder;
+    PacketFileDataSet data;
+    data.SetFileName(folder.Write("streams.pkt", file.Bytes()));
+    data.SetChannels(4);
+    data.SetDevices(2);
+    data.SetBits(16);
+    data.SetEnabled(true);
+    const std::unique_ptr<FrameReader> reader = data.MakeFrameReader();
+    ASSERT_EQ(reader->ChannelFrames(0), 12);
+    ASSERT_EQ(reader->ChannelFrames(2), 4);
+
+    const ContinuitySearchResult jump = Search(data, kBreak, 100, 0, 0);
+    EXPECT_TRUE(jump.found);
+    EXPECT_EQ(jump.index, 10);
+    for (const std::int32_t channel : {2, 3}) {
+        SCOPED_TRACE(channel);
+        const ContinuitySearchResult shortStream = Search(data, kBreak, 100, 0, channel);
+        EXPECT_FALSE(shortStream.found);
+        EXPECT_EQ(shortStream.index, 4);
+        EXPECT_FALSE(Search(data, kDuplicate, 1000, 0, channel).found);
+    }
 }
 
 TEST(ContinuitySearch, NanBesideANumberIsADiscontinuityTwoNansAreNoDuplicate) {
