@@ -60,15 +60,15 @@ private:
     std::unique_ptr<TForm1> m_form;
 
     TForm1& Open(const RecordingSpec& layout, const std::function<void(Globals&)>& adjust = {}) {
-        return test::OpenWindow(m_form, *m_folder, layout, [&](Globals& settings) {
-            settings.ActivePage = TForm1::kTimePage;
-            settings.Properties = true;
-            settings.CurrentOffset = 0;
-            settings.DataSpan = 1000;
-            if (adjust) {
-                adjust(settings);
-            }
-        });
+        return test::OpenWindowOnPage(m_form, *m_folder, layout, TForm1::kTimePage,
+                                      [&](Globals& settings) {
+                                          settings.Properties = true;
+                                          settings.CurrentOffset = 0;
+                                          settings.DataSpan = 1000;
+                                          if (adjust) {
+                                              adjust(settings);
+                                          }
+                                      });
     }
     Globals& Settings() { return Globals::Instance(); }
     void WaitForSearch(TGraphForm& panel) { QTRY_VERIFY_WITH_TIMEOUT(!panel.IsSearching(), 10000); }
