@@ -10,6 +10,7 @@ void TForm1::BuildTimeOptions() {
     connect(m_graphForm, &TGraphForm::SpanChanged, this, &TForm1::UpdateScrollBarPage);
     connect(m_graphForm, &TGraphForm::BreakAndSeamMarksCleared, this,
             [this] { ClearGraphAnnotations(true); });
+    m_graphForm->SetPlotRunning([this] { return IsPlotting(); });
     SetOptionPanel(kTimePage, m_graphForm);
 }
 

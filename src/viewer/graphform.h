@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -74,6 +75,11 @@ public:
     // destruction does).
     void StoreControls();
     bool IsSearching() const;
+    // Tells the panel whether the window's plot is still being read, so that "View All"
+    // keeps its progress bar moving until the whole recording is drawn.
+    void SetPlotRunning(std::function<bool()> plotRunning) {
+        m_plotRunning = std::move(plotRunning);
+    }
     // Stops a running search; its stop position becomes the break index as Ctrl's does,
     // unless the recording searched is gone by then.
     void StopSearch();
@@ -128,6 +134,7 @@ private:
     void EndSearchDisplay();
     void CheckStopRequest();
     static DataSet* SearchableDataSet();
+    bool PlotRunning() const;
 
     // What a running search started from, to place the view once it ends.
     struct SearchStart {
@@ -163,6 +170,7 @@ private:
     ChannelCheckList m_checks;
     QProgressBar* m_progressBar = nullptr;
     QTimer* m_progressTimer = nullptr;
+    std::function<bool()> m_plotRunning;
     // Last: it goes first, so no search result arrives at a half-destroyed panel.
     std::unique_ptr<JobRunner> m_runner;
 };

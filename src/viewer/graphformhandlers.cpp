@@ -174,14 +174,24 @@ void TGraphForm::ViewAllButtonClick() {
     m_progressTimer->start();
     emit SpanChanged();
     emit ViewChanged();
-    if (!searching) {
+    // The plot reads on a worker thread: the timer follows it and ends the bar when it is done.
+    if (!searching && !PlotRunning()) {
         m_progressBar->setValue(kScrollBarMaximum);
         m_progressTimer->stop();
     }
 }
 
+bool TGraphForm::PlotRunning() const {
+    return m_plotRunning && m_plotRunning();
+}
+
 void TGraphForm::ProgressTimerTimer() {
     CheckStopRequest();
+    if (m_progressTimer->isActive() && !IsSearching() && !PlotRunning()) {
+        m_progressBar->setValue(kScrollBarMaximum);
+        m_progressTimer->stop();
+        return;
+    }
     const DataSet* data = Globals::Exists() ? Globals::Instance().GetDataSet() : nullptr;
     const std::int64_t count = data != nullptr ? const_cast<DataSet*>(data)->SampleCount() : 0;
     if (count <= 0) {
