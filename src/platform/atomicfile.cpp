@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 namespace korvane {
 
@@ -180,6 +181,82 @@ bool MayWriteFile(const std::string& path) {
         return false;
     }
     return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
+}
+
+AtomicOutputFile::AtomicOutputFile(std::string path) : m_path(std::move(path)) {}
+
+AtomicOutputFile::~AtomicOutputFile() {
+    Discard();
+}
+
+bool AtomicOutputFile::Open() {
+    Discard();
+    if (m_path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    m_target = ResolveTarget(m_path);
+    if (faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) {
+        return false;
+    }
+    if (struct stat current{};
+        stat(m_target.c_str(), &current) == 0 &&
+        (!S_ISREG(current.st_mode) || (current.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+        errno = S_ISDIR(current.st_mode) ? EISDIR : EACCES;
+        return false;
+    }
+    m_fd = CreateTemporary(m_target, m_tempPath);
+    return m_fd >= 0;
+}
+
+bool AtomicOutputFile::Write(std::string_view bytes) {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    return WriteAll(m_fd, bytes);
+}
+
+bool AtomicOutputFile::Commit() {
+    if (m_fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    bool ok = true;
+    if (struct stat existing{}; stat(m_target.c_str(), &existing) == 0) {
+        ok = fchmod(m_fd, existing.st_mode & 07777) == 0;
+        // Keeps the owner where the system allows it; a file of another user that we may
+        // write becomes ours otherwise, as a copy over it would.
+        [[maybe_unused]] const int kept = fchown(m_fd, existing.st_uid, existing.st_gid);
+    }
+    ok = ok && fsync(m_fd) == 0;
+    int error = ok ? 0 : errno;
+    if (close(m_fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    m_fd = -1;
+    if (ok && rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        unlink(m_tempPath.c_str());
+        errno = error;
+    }
+    m_tempPath.clear();
+    return ok;
+}
+
+void AtomicOutputFile::Discard() {
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
 }
 
 }  // namespace korvane

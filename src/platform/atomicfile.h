@@ -29,4 +29,37 @@ bool ReadWholeFile(const std::string& path, std::string& contents, std::int64_t 
 // file already there is one this process may write.
 bool MayWriteFile(const std::string& path);
 
+// A file written piece by piece that appears under its name only once Commit succeeds:
+// until then the pieces go to a temporary file in the same folder, which Discard, a
+// failed Commit or destruction removes. A file the user finds under the name is
+// therefore always whole (a cancelled or failed conversion leaves nothing). Commit
+// replaces an existing file the way WriteFileAtomically does, keeping its permission
+// bits; a new file gets 0666 less the umask.
+class AtomicOutputFile {
+public:
+    explicit AtomicOutputFile(std::string path);
+    ~AtomicOutputFile();
+    AtomicOutputFile(const AtomicOutputFile&) = delete;
+    AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+
+    // Creates the temporary file. False, with errno set, when the folder takes no new
+    // file or an existing file under the name may not be replaced.
+    bool Open();
+    // False, with errno set, when the bytes cannot all be written (a full disk).
+    bool Write(std::string_view bytes);
+    // Flushes the pieces to disk and renames them over the name. False, with errno set
+    // and nothing left behind, when any step fails.
+    bool Commit();
+    // Removes what was written so far.
+    void Discard();
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_target;
+    std::string m_tempPath;
+    int m_fd = -1;
+};
+
 }  // namespace korvane

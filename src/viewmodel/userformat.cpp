@@ -1,5 +1,7 @@
 #include "viewmodel/userformat.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,15 @@ bool ReadBoundedNumber(std::string_view text, std::size_t& pos, int limit) {
         ++pos;
     }
     return true;
+}
+
+// The digits of a width or precision that ReadBoundedNumber accepted; none gives 0.
+int NumberAt(std::string_view digits) {
+    int value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
 }
 
 std::optional<FormatKind> KindOf(char conversion) {
@@ -80,14 +91,17 @@ std::optional<UserFormat> UserFormat::Parse(std::string_view text, unsigned allo
         if (c == '\0') {
             return Refuse(error, "the format holds a NUL character");
         }
+        std::string& literal = seen ? format.m_suffix : format.m_prefix;
         if (c != '%') {
             format.m_checked.push_back(c);
+            literal.push_back(c);
             ++pos;
             continue;
         }
         ++pos;
         if (pos < text.size() && text[pos] == '%') {
             format.m_checked += "%%";
+            literal.push_back('%');
             ++pos;
             continue;
         }
@@ -98,6 +112,7 @@ std::optional<UserFormat> UserFormat::Parse(std::string_view text, unsigned allo
         std::string spec = "%";
         while (pos < text.size() && std::strchr("-+ #0", text[pos]) != nullptr &&
                text[pos] != '\0') {
+            format.m_flags.push_back(text[pos]);
             spec.push_back(text[pos++]);
         }
         std::size_t start = pos;
@@ -105,6 +120,7 @@ std::optional<UserFormat> UserFormat::Parse(std::string_view text, unsigned allo
             return Refuse(error, "the field width is larger than " + std::to_string(kMaxWidth));
         }
         spec.append(text.substr(start, pos - start));
+        format.m_width = NumberAt(text.substr(start, pos - start));
         if (pos < text.size() && text[pos] == '.') {
             spec.push_back('.');
             ++pos;
@@ -114,6 +130,7 @@ std::optional<UserFormat> UserFormat::Parse(std::string_view text, unsigned allo
                               "the precision is larger than " + std::to_string(kMaxPrecision));
             }
             spec.append(text.substr(start, pos - start));
+            format.m_precision = NumberAt(text.substr(start, pos - start));
         }
         // Length modifiers say what the caller passes; this class decides that itself.
         while (pos < text.size() && std::strchr("hlLjztq", text[pos]) != nullptr &&
@@ -147,6 +164,8 @@ std::optional<UserFormat> UserFormat::Parse(std::string_view text, unsigned allo
     if (!seen) {
         return Refuse(error, "the format holds no conversion");
     }
+    format.m_direct =
+        format.m_kind == FormatKind::Floating && format.m_flags.find('#') == std::string::npos;
     return format;
 }
 
@@ -192,6 +211,62 @@ std::string UserFormat::Format(std::int64_t value) const {
         return Print(static_cast<double>(value));
     }
     return Print(static_cast<long long>(value));
+}
+
+void UserFormat::AppendTo(std::string& out, double value) const {
+    if (!m_direct) {
+        out += Format(value);
+        return;
+    }
+    // Fixed notation of 1e308 with the largest precision: 309 digits, a point and 64.
+    char body[400];
+    const std::chars_format notation =
+        m_conversion == 'f' || m_conversion == 'F'   ? std::chars_format::fixed
+        : m_conversion == 'e' || m_conversion == 'E' ? std::chars_format::scientific
+                                                     : std::chars_format::general;
+    const std::to_chars_result result =
+        std::to_chars(body, body + sizeof body, value, notation, m_precision < 0 ? 6 : m_precision);
+    if (result.ec != std::errc()) {
+        out += Format(value);
+        return;
+    }
+    char* digits = body;
+    char sign = '\0';
+    if (*digits == '-') {
+        sign = '-';
+        ++digits;
+    } else if (m_flags.find('+') != std::string::npos) {
+        sign = '+';
+    } else if (m_flags.find(' ') != std::string::npos) {
+        sign = ' ';
+    }
+    const std::size_t length = static_cast<std::size_t>(result.ptr - digits);
+    if (m_conversion >= 'A' && m_conversion <= 'Z') {
+        std::transform(digits, result.ptr, digits, [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+    }
+    const std::size_t used = length + (sign != '\0' ? 1 : 0);
+    const std::size_t pad =
+        static_cast<std::size_t>(m_width) > used ? static_cast<std::size_t>(m_width) - used : 0;
+    const bool left = m_flags.find('-') != std::string::npos;
+    // printf pads infinities and NaNs with blanks even under the '0' flag.
+    const bool zeros = !left && m_flags.find('0') != std::string::npos && std::isfinite(value);
+    out += m_prefix;
+    if (!left && !zeros) {
+        out.append(pad, ' ');
+    }
+    if (sign != '\0') {
+        out.push_back(sign);
+    }
+    if (zeros) {
+        out.append(pad, '0');
+    }
+    out.append(digits, length);
+    if (left) {
+        out.append(pad, ' ');
+    }
+    out += m_suffix;
 }
 
 }  // namespace korvane

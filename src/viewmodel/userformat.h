@@ -47,6 +47,10 @@ public:
     // An integer conversion formats the 64-bit value (u x X o see its two's complement
     // bits); a floating one formats it converted to double.
     std::string Format(std::int64_t value) const;
+    // Appends Format(value) to out. A floating conversion without '#' is written with
+    // std::to_chars, which gives printf's text several times faster: a dump of millions
+    // of values spends its time here.
+    void AppendTo(std::string& out, double value) const;
 
 private:
     UserFormat() = default;
@@ -59,6 +63,14 @@ private:
     std::string m_checked;
     FormatKind m_kind = FormatKind::Floating;
     char m_conversion = 'g';
+    // The conversion taken apart, for AppendTo: the literal text before and after it
+    // ("%%" already made '%'), its flags, width and precision (-1: none given).
+    std::string m_prefix;
+    std::string m_suffix;
+    std::string m_flags;
+    int m_width = 0;
+    int m_precision = -1;
+    bool m_direct = false;
 };
 
 }  // namespace korvane

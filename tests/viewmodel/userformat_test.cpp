@@ -74,5 +74,29 @@ TEST(UserFormat, WritesAPointWhateverTheLocale) {
     std::setlocale(LC_NUMERIC, previous != nullptr ? previous : "C");
 }
 
+// AppendTo takes a faster path than printf for floating formats: it must give the very
+// same text for every flag, width, precision and kind of value.
+TEST(UserFormat, AppendToGivesPrintfsText) {
+    const char* formats[] = {"% 11.6f ", "%g",          "%.9g",     "%.0g",    "%.17g",
+                             "%G",       "%f",          "%.0f",     "%F",      "%.3e",
+                             "%E",       "%+.2f",       "%-12.4e|", "%012.3f", "%+08g",
+                             "%- 9.1f",  "x=%10.5G%%;", "%.64f",    "%64.0e"};
+    const double values[] = {0.0,       -0.0,      1.0,        -1.5,
+                             0.5,       2.5,       1e-7,       123456.0,
+                             1234567.0, 9.9999995, 1e300,      -1e-300,
+                             5e-324,    1e308,     -4095.0,    3.14159265358979,
+                             0.1,       100.0,     1.0 / 0.0,  -1.0 / 0.0,
+                             0.0 / 0.0, 999999.5,  0.000123456};
+    for (const char* text : formats) {
+        const auto format = UserFormat::Parse(text, kFloatingFormats);
+        ASSERT_TRUE(format) << text;
+        for (const double value : values) {
+            std::string appended = "<";
+            format->AppendTo(appended, value);
+            EXPECT_EQ(appended, "<" + format->Format(value)) << text << " " << value;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace korvane
