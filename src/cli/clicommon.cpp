@@ -115,4 +115,16 @@ int RequireSamples(const OpenedSource& opened) {
                           : std::string()));
 }
 
+void IndexAsFarAsReadingGoes(DataSet& data, int channel) {
+    data.SetChannel(channel);
+    for (std::int64_t count = data.SampleCount(); count > 0;) {
+        data.GetElement(count - 1);
+        const std::int64_t grown = data.SampleCount();
+        if (grown <= count) {
+            break;
+        }
+        count = grown;
+    }
+}
+
 }  // namespace korvane::cli

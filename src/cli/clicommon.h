@@ -80,5 +80,11 @@ int SelectChannel(const CLI::App& command, const DataSet& data, std::optional<in
 // channel holds samples, else "PATH holds no samples" and kExitDataError.
 int RequireSamples(const OpenedSource& opened);
 
+// A packet source counts what its index holds so far, and reading its last sample indexes
+// the next packet of that stream: reads channel until its count stops growing, so that a
+// command reaches as far as reading every sample in turn would. Other sources do not grow.
+// Leaves channel current.
+void IndexAsFarAsReadingGoes(DataSet& data, int channel);
+
 }  // namespace cli
 }  // namespace korvane

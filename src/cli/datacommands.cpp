@@ -85,21 +85,6 @@ void AppendNumber(std::string& line, double value) {
     line.append(buffer, result.ptr);
 }
 
-// A packet source counts what its index holds so far, and reading its last sample indexes
-// the next packet of that stream: read it until the count stops growing, so that the dump
-// reaches as far as reading every sample in turn would. Other sources do not grow.
-void IndexAsFarAsReadingGoes(DataSet& data, int channel) {
-    data.SetChannel(channel);
-    for (std::int64_t count = data.SampleCount(); count > 0;) {
-        data.GetElement(count - 1);
-        const std::int64_t grown = data.SampleCount();
-        if (grown <= count) {
-            break;
-        }
-        count = grown;
-    }
-}
-
 int RunDump(const CLI::App& command, const DumpOptions& options) {
     OpenedSource opened;
     if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {

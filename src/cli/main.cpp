@@ -8,6 +8,7 @@
 
 #include "cli/analysiscommands.h"
 #include "cli/clicommon.h"
+#include "cli/conversioncommands.h"
 #include "cli/datacommands.h"
 #include "cli/remoteclicommands.h"
 #include "cli/searchcommands.h"
@@ -24,6 +25,7 @@ int main(int argc, char* argv[]) {
     StartCliSettings();
 
     AddDataCommands(app, context);
+    AddConversionCommands(app, context);
     AddRemoteCommands(app, context);
     AddAnalysisCommands(app, context);
     AddSigmfCommands(app, context);
