@@ -51,6 +51,8 @@ void TSourceForm::FormCreate() {
 
 void TSourceForm::ConnectControls() {
     connect(m_fileOpenAction, &QAction::triggered, this, &TSourceForm::FileOpenActionExecute);
+    connect(m_toolsConvertAction, &QAction::triggered, this,
+            &TSourceForm::ToolsConvertActionExecute);
     connect(m_fileSaveAsAction, &QAction::triggered, this, &TSourceForm::FileSaveAsActionExecute);
     connect(m_fileCancelAction, &QAction::triggered, this, &TSourceForm::FileCancelActionExecute);
     connect(m_fileViewAction, &QAction::triggered, this, &TSourceForm::FileViewActionExecute);

@@ -34,6 +34,7 @@ namespace korvane {
 class CommitComboBox;
 class CommitLineEdit;
 class DocumentLauncher;
+class TConvertForm;
 class TKvKorvane;
 
 class TSourceForm : public QDialog {
@@ -100,6 +101,15 @@ public:
     // Puts the chosen file into "See Also File", relative to the description's folder.
     void SetSeeAlsoFile(const QString& chosen);
     void OpenSeeAlsoButtonClick();
+    // Tools, Convert: asks for a text file, then ConvertTextFile.
+    void ToolsConvertActionExecute();
+    // Writes the numbers of the text file chosen as samples in the current data set's
+    // format, into the same name with ".bin", in the conversion window (asking before
+    // replacing an existing file). The outcome shows in the status area, a failure also
+    // in an error box.
+    void ConvertTextFile(const QString& chosen);
+    // The conversion window, made on first use.
+    TConvertForm* ConvertForm();
     // The document could not be opened: one retry with a plain text editor.
     void LauncherError(const QString& path);
 
@@ -167,6 +177,7 @@ private:
     std::unique_ptr<DocumentLauncher> m_desktopLauncher;
     DocumentLauncher* m_launcher = nullptr;
     std::unique_ptr<TKvKorvane> m_korvane;
+    TConvertForm* m_convertForm = nullptr;  // a child of the dialog
 
     // Actions.
     QAction* m_fileOpenAction = nullptr;

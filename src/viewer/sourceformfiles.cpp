@@ -6,15 +6,19 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QStatusBar>
 
 #include <filesystem>
 #include <fstream>
 
+#include "datasource/dataset.h"
 #include "platform/atomicfile.h"
 #include "platform/userinterface.h"
+#include "settings/fileconversion.h"
 #include "settings/globals.h"
 #include "settings/pathtext.h"
 #include "settings/sourceselection.h"
+#include "viewer/convertform.h"
 #include "viewer/documentlauncher.h"
 #include "viewer/filenametext.h"
 #include "viewer/sourceform.h"
@@ -30,6 +34,8 @@ const char* const kDataFileFilter =
     "Binary Data Files (*.bin *.BIN);;Wave Files (*.wav *.WAV);;"
     "SigMF Recordings (*.sigmf-meta *.sigmf-data *.sigmf);;All Files (*)";
 const char* const kSaveFileFilter = "Binary Data Files (*.bin *.BIN);;All Files (*)";
+const char* const kTextFileFilter =
+    "DSP Data Files (*.dat *.DAT);;Text Data Files (*.txt *.TXT);;All Files (*)";
 
 QString FolderOf(const QString& path) {
     return path.isEmpty() ? QString() : QFileInfo(path).absolutePath();
@@ -171,6 +177,60 @@ void TSourceForm::LauncherError(const QString& path) {
     if (!m_launcher->StartTextEditor(path)) {
         ShowError("Can't open " + path);
     }
+}
+
+void TSourceForm::ToolsConvertActionExecute() {
+    Guarded([this] {
+        // The data file's folder: where a person keeps the text exported beside a recording.
+        const QString chosen =
+            QFileDialog::getOpenFileName(this, "Text to Binary Data File Conversion",
+                                         FolderOf(m_dataFile->currentText()), kTextFileFilter);
+        if (!chosen.isEmpty()) {
+            ConvertTextFile(chosen);
+        }
+    });
+}
+
+TConvertForm* TSourceForm::ConvertForm() {
+    if (m_convertForm == nullptr) {
+        m_convertForm = new TConvertForm(this);
+        connect(m_convertForm, &TConvertForm::Finished, this, [this] {
+            const ConversionResult& result = m_convertForm->Result();
+            if (result.status == JobStatus::Complete) {
+                m_statusArea->showMessage(FileNameToQt("Created " + result.output + " (" +
+                                                       std::to_string(result.values) + " values)"));
+            } else if (result.status == JobStatus::Cancelled) {
+                m_statusArea->showMessage(FileNameToQt("Conversion " + result.error));
+            } else {
+                ShowError(FileNameToQt("Can't convert: " + result.error));
+            }
+        });
+    }
+    return m_convertForm;
+}
+
+void TSourceForm::ConvertTextFile(const QString& chosen) {
+    const DataSet* data = Globals::Instance().GetDataSet();
+    if (data == nullptr) {
+        ShowError("There is no data format to convert to.");
+        return;
+    }
+    TextToBinaryRequest request;
+    request.input = FileNameFromQt(chosen);
+    request.output = BinaryOutputName(request.input);
+    request.type = data->GetType();
+    request.bits = data->GetBits();
+    request.polarity = data->GetPolarity();
+    request.bigEndian = data->GetBigEndian();
+    std::error_code ignored;
+    if (std::filesystem::exists(request.output, ignored)) {
+        if (Ui().ShowMessage(OverwriteQuestion(request.output), "Warning", MessageIcon::Warning,
+                             MessageButtons::YesNo) != MessageResult::Yes) {
+            return;
+        }
+        request.overwrite = true;
+    }
+    ConvertForm()->Start(request, parentWidget() != nullptr ? parentWidget() : this);
 }
 
 }  // namespace korvane

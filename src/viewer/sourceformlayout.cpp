@@ -116,8 +116,6 @@ void TSourceForm::BuildMenu() {
     m_fileViewAction = makeAction("FileViewAction", "View");
     m_fileExitAction = makeAction("FileExitAction", "Exit");
     m_toolsConvertAction = makeAction("ToolsConvertAction", "Convert");
-    // The text-to-binary conversion is not part of this build yet.
-    m_toolsConvertAction->setEnabled(false);
 
     auto* menuBar = new QMenuBar(this);
     QMenu* file = menuBar->addMenu("File");

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -28,60 +29,17 @@
 #include "sigmf/sigmfdatatype.h"
 #include "support/sigmffiles.h"
 #include "support/wavefile.h"
+#include "viewer/convertform.h"
 #include "viewer/documentlauncher.h"
+#include "viewer/recordingui.h"
 #include "viewer/widgets/commitedit.h"
 
 namespace korvane {
 
 namespace {
 
-// Records what the dialog tells the person and answers every question the same way.
-class RecordingUi : public UserInterface {
-public:
-    struct Message {
-        std::string text;
-        MessageIcon icon;
-        MessageButtons buttons;
-    };
-    MessageResult ShowMessage(const std::string& text, const std::string& /*caption*/,
-                              MessageIcon icon, MessageButtons buttons) override {
-        messages.push_back({text, icon, buttons});
-        return answer;
-    }
-    bool IsShiftHeld() override { return false; }
-    bool IsCtrlHeld() override { return false; }
-    bool IsStopRequested() override { return false; }
-    void ProcessPendingEvents() override {}
-    void Beep() override { ++beeps; }
-
-    QStringList Texts() const {
-        QStringList texts;
-        for (const Message& message : messages) {
-            texts << QString::fromStdString(message.text);
-        }
-        return texts;
-    }
-
-    std::vector<Message> messages;
-    int beeps = 0;
-    MessageResult answer = MessageResult::Ok;
-};
-
-// Opens nothing; remembers what it was asked to open and fails where told to.
-class RecordingLauncher : public DocumentLauncher {
-public:
-    bool OpenDocument(const QString& path) override {
-        opened << path;
-        return openWorks;
-    }
-    bool StartTextEditor(const QString& path) override {
-        edited << path;
-        return editorWorks;
-    }
-    QStringList opened, edited;
-    bool openWorks = true;
-    bool editorWorks = true;
-};
+using test::RecordingLauncher;
+using test::RecordingUi;
 
 template <typename T>
 T* Control(const TSourceForm& form, const char* name) {
@@ -186,8 +144,8 @@ private slots:
                  QPoint(100 + (1200 - form.width()) / 2, 50 + (900 - form.height()) / 2));
         QCOMPARE(Control<QComboBox>(form, "DataFile")->currentText(), Q(FilePath("run.bin")));
         QCOMPARE(form.windowTitle(), Q("Data Source - " + FilePath("run.bdd")));
-        QVERIFY(!Control<QAction>(form, "ToolsConvertAction")->isEnabled());
-        QVERIFY(!Control<QWidget>(form, "BinaryConversionButton")->isEnabled());
+        QVERIFY(Control<QAction>(form, "ToolsConvertAction")->isEnabled());
+        QVERIFY(Control<QWidget>(form, "BinaryConversionButton")->isEnabled());
     }
 
     void hintsShowInTheStatusArea() {
@@ -618,8 +576,8 @@ private slots:
         form.show();
         Control<QLineEdit>(form, "Channels")->setText("3");
         form.SelectDataFile(Q(locked));
-        const QString reason = Q("cannot read description " + FilePath("locked.bdd") +
-                                 ": Is a directory");
+        const QString reason =
+            Q("cannot read description " + FilePath("locked.bdd") + ": Is a directory");
         QCOMPARE(m_ui.Texts(), QStringList{reason});
         QVERIFY(FormatGroupIsWhite(form));
         QCOMPARE(Q(globals.BddFileName), Q(FilePath("run.bdd")));
@@ -816,6 +774,49 @@ private slots:
         QCOMPARE(launcher.opened, QStringList{Q(FilePath("data/run.txt"))});
         QVERIFY(launcher.edited.isEmpty());
         QVERIFY(std::filesystem::exists(FilePath("data/run.txt")));
+    }
+
+    // Tools, Convert writes the numbers of a text file in the data set's format, in the
+    // conversion window, and reports the outcome; an existing output is replaced only
+    // when the person agrees, and a failure says why.
+    void convertWritesATextFileInTheDataSetsFormat() {
+        WriteText("run.bdd", "[Data]\nSignificant Bits=12\nData Polarity=0\n");
+        Start(WriteData("run.bin", 10));
+        TSourceForm form;
+        form.show();
+        const std::string text = WriteText("values.dat", "1,2;3a4 -1");
+
+        form.ConvertTextFile(Q(text));
+        TConvertForm* window = form.ConvertForm();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), Q("Creating " + text));
+        const QStringList grid = {
+            window->Grid()->item(0, 0)->text(), window->Grid()->item(1, 0)->text(),
+            window->Grid()->item(0, 1)->text(), window->Grid()->item(1, 1)->text(),
+            window->Grid()->item(0, 2)->text(), window->Grid()->item(1, 2)->text()};
+        QCOMPARE(grid,
+                 QStringList({"Format", "Integer", "Precision", "12", "Polarity", "Unsigned"}));
+        QTRY_VERIFY(!window->IsRunning());
+        QVERIFY(!window->isVisible());
+        QCOMPARE(Read(FilePath("values.bin")),
+                 std::string("\x01\x00\x02\x00\x03\x00\x04\x00\xFF\x0F", 10));
+        QVERIFY(Control<QStatusBar>(form, "StatusArea")->currentMessage().startsWith("Created "));
+
+        // Kept when the person says No.
+        WriteText("values.dat", "9");
+        m_ui.answer = MessageResult::No;
+        form.ConvertTextFile(Q(text));
+        QVERIFY(!window->IsRunning());
+        QCOMPARE(m_ui.Texts().last(),
+                 Q("File " + FilePath("values.bin") + " already exists.  Overwrite?"));
+        QCOMPARE(Read(FilePath("values.bin")).size(), std::size_t{10});
+
+        m_ui.messages.clear();
+        form.ConvertTextFile(Q(FilePath("missing.txt")));
+        QTRY_VERIFY(!window->IsRunning());
+        QCOMPARE(m_ui.messages.size(), std::size_t{1});
+        QVERIFY(m_ui.Texts().first().contains("missing.txt"));
+        QCOMPARE(m_ui.messages.front().icon, MessageIcon::Error);
     }
 };
 
