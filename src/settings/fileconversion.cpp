@@ -202,6 +202,37 @@ bool WriteInterleavedDescription(const FrameLayout& layout, DataType written,
     return ini.Save();
 }
 
+// Stores n values as elements of one type and width, the first at out, each next one
+// stride bytes further on: one loop per kind, so that the type and width are no question
+// asked per element.
+using PackLoop = void (*)(const double* values, std::size_t n, std::uint8_t* out,
+                          std::size_t stride);
+
+template <DataType Type, int Bytes>
+void Pack(const double* values, std::size_t n, std::uint8_t* out, std::size_t stride) {
+    for (std::size_t k = 0; k < n; ++k, out += stride) {
+        const std::uint32_t payload = ElementPayload(values[k], Type);
+        std::memcpy(out, &payload, Bytes);  // the machine is little-endian
+    }
+}
+
+PackLoop PackLoopFor(DataType type, int bytes) {
+    switch (type) {
+        case DataType::Float:
+            return &Pack<DataType::Float, 4>;
+        case DataType::TiFloat:
+            return &Pack<DataType::TiFloat, 4>;
+        case DataType::ALaw:
+            return &Pack<DataType::ALaw, 1>;
+        case DataType::MuLaw:
+            return &Pack<DataType::MuLaw, 1>;
+        default:
+            return bytes == 1   ? &Pack<DataType::Int, 1>
+                   : bytes == 2 ? &Pack<DataType::Int, 2>
+                                : &Pack<DataType::Int, 4>;
+    }
+}
+
 }  // namespace
 
 ConversionResult Interleave(FrameReader& reader, const InterleaveRequest& request,
@@ -219,27 +250,30 @@ ConversionResult Interleave(FrameReader& reader, const InterleaveRequest& reques
     const int elements = layout.ElementsPerSample();
     const int bytes = ElementBytesOf(result.type, layout.bits);
     const std::size_t frameBytes = columns.size() * static_cast<std::size_t>(elements * bytes);
+    const PackLoop pack = PackLoopFor(result.type, bytes);
     std::vector<std::uint8_t> out;
+    out.reserve(kWriteChunk + static_cast<std::size_t>(FrameReader::kMaxBlockFrames) * frameBytes);
     bool written = true;
     const ReadResult read = reader.ReadFrames(
         0, frames, columns,
         [&](const FrameBlock& block) {
             const auto count = static_cast<std::size_t>(block.Count());
-            out.resize(count * frameBytes);
-            std::size_t position = 0;
+            std::size_t position = out.size();
+            out.resize(position + count * frameBytes);
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 for (int e = 0; e < elements; ++e, position += static_cast<std::size_t>(bytes)) {
                     const std::span<const double> values = e == 0 ? block.I(c) : block.Q(c);
-                    std::uint8_t* target = out.data() + position;
-                    for (std::size_t k = 0; k < count; ++k, target += frameBytes) {
-                        StoreElement(ElementPayload(values[k], result.type), bytes, false, target);
-                    }
+                    pack(values.data(), count, out.data() + position, frameBytes);
                 }
             }
-            written = file.Write({reinterpret_cast<const char*>(out.data()), out.size()});
+            if (out.size() >= kWriteChunk) {
+                written = file.Write({reinterpret_cast<const char*>(out.data()), out.size()});
+                out.clear();
+            }
             return written;
         },
         stop, progress);
+    written = written && file.Write({reinterpret_cast<const char*>(out.data()), out.size()});
     result.frames = read.frames;
     result.values = read.frames * static_cast<std::int64_t>(columns.size()) * elements;
     const std::string dataPath = std::filesystem::absolute(request.output).string();
