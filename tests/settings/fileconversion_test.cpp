@@ -16,6 +16,8 @@
 
 #include "datasource/filedataset.h"
 #include "datasource/framereader.h"
+#include "datasource/packetfiledataset.h"
+#include "datasource/packetwriter.h"
 #include "datasource/sampleconversion.h"
 #include "ini/inifile.h"
 #include "support/tempfolder.h"
@@ -387,6 +389,58 @@ TEST(FileConversion, FailuresSayWhy) {
     const ConversionResult uncreatable = TextToBinary(request, {}, {});
     EXPECT_EQ(uncreatable.status, JobStatus::Failed);
     EXPECT_NE(uncreatable.error.find("no-such-folder"), std::string::npos) << uncreatable.error;
+}
+
+// A packet file whose devices recorded different lengths, behind an alert packet: the
+// conversions write the frames every channel has, say how many samples that leaves out,
+// and the copy reads as the source over those frames.
+TEST(FileConversion, PacketFileOfUnevenDevicesWritesWholeFrames) {
+    TempFolder folder;
+    test::PacketWriter file(2);
+    file.Alert(1u << 2, 42, {1, 2, 3});
+    std::uint16_t next = 1;
+    for (int p = 0; p < 10; ++p) {
+        std::vector<std::uint16_t> first(16);
+        std::vector<std::uint16_t> second(12);
+        for (auto* values : {&first, &second}) {
+            for (std::uint16_t& v : *values) {
+                v = next++;
+            }
+        }
+        file.Packet(1, test::PackValues16(first));
+        file.Packet(2, test::PackValues16(second));
+    }
+    PacketFileDataSet data;
+    data.SetFileName(folder.Write("run.pkt", file.Bytes()));
+    data.SetChannels(4);
+    data.SetDevices(2);
+    data.SetEnabled(true);
+    ASSERT_TRUE(data.GetEnabled());
+    const std::unique_ptr<FrameReader> reader = data.MakeFrameReader();
+    std::int64_t shortest = reader->Frames();
+    std::int64_t all = 0;
+    for (int c = 0; c < 4; ++c) {
+        shortest = std::min(shortest, reader->ChannelFrames(c));
+        all += reader->ChannelFrames(c);
+    }
+    ASSERT_GT(shortest, 0);
+    ASSERT_LT(shortest, reader->Frames()) << "the devices must differ for this test";
+
+    std::vector<double> expected = AllValues(data);
+    expected.resize(static_cast<std::size_t>(shortest * 4));
+    const ConversionResult interleaved = ToInterleaved(data, folder.File("run_.bin"));
+    ASSERT_EQ(interleaved.status, JobStatus::Complete) << interleaved.error;
+    EXPECT_EQ(interleaved.frames, shortest);
+    EXPECT_EQ(interleaved.samplesLeftOut, all - 4 * shortest);
+    auto copy = OpenDescribed(folder.File("run_.bdd"));
+    EXPECT_EQ(copy->GetDevices(), 1);
+    EXPECT_EQ(AllValues(*copy), expected);
+
+    const ConversionResult text = ToText(data, folder.File("run.txt"), "%g ");
+    ASSERT_EQ(text.status, JobStatus::Complete) << text.error;
+    EXPECT_EQ(text.frames, shortest);
+    const std::string table = ReadFile(folder.File("run.txt"));
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), shortest);
 }
 
 TEST(FileConversion, GridNamesEveryDataType) {
