@@ -2,6 +2,10 @@
 // Where the benchmarks keep their recordings ($KORVANE_BENCH_DIR, else $TMPDIR, else /tmp)
 // and how a recording of 16-bit words is written there with its description.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -49,4 +53,17 @@ inline void PrepareCachedRecording(const std::string& path, std::int64_t bytes,
     std::vector<char> buffer(std::size_t{1} << 20);
     while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
     }
+}
+
+// The first bytes of a cached file in memory: a shared read-only mapping, populated at
+// once, kept for the rest of the run. Aborts when the file cannot be mapped.
+inline const void* MapBenchFile(const std::string& path, std::int64_t bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ,
+                        MAP_SHARED | MAP_POPULATE, fd, 0);
+    ::close(fd);
+    if (view == MAP_FAILED) {
+        std::abort();
+    }
+    return view;
 }

@@ -10,7 +10,6 @@
 // the process: the machines are shared, and waiting for a core is not the code's cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -92,14 +91,7 @@ std::unique_ptr<korvane::FileDataSet> Open() {
 const std::int16_t* Words() {
     static const std::int16_t* words = [] {
         PrepareFile();
-        const int fd = ::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC);
-        void* view = ::mmap(nullptr, static_cast<std::size_t>(kFileBytes), PROT_READ,
-                            MAP_SHARED | MAP_POPULATE, fd, 0);
-        ::close(fd);
-        if (view == MAP_FAILED) {
-            std::abort();
-        }
-        return static_cast<const std::int16_t*>(view);
+        return static_cast<const std::int16_t*>(MapBenchFile(FilePath(), kFileBytes));
     }();
     return words;
 }

@@ -10,10 +10,7 @@
 // core is not the code's cost. Keep the file in a folder with room for it: set
 // KORVANE_BENCH_DIR.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,14 +78,7 @@ void Open(korvane::FileDataSet& data) {
 const std::int16_t* Mapped() {
     static const std::int16_t* words = [] {
         PrepareFile();
-        const int fd = ::open(FilePath().c_str(), O_RDONLY | O_CLOEXEC);
-        void* view = ::mmap(nullptr, static_cast<std::size_t>(kFileBytes), PROT_READ,
-                            MAP_SHARED | MAP_POPULATE, fd, 0);
-        ::close(fd);
-        if (view == MAP_FAILED) {
-            std::abort();
-        }
-        return static_cast<const std::int16_t*>(view);
+        return static_cast<const std::int16_t*>(MapBenchFile(FilePath(), kFileBytes));
     }();
     return words;
 }

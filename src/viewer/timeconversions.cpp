@@ -73,25 +73,16 @@ void TimeConversions::BinaryToTextConversionButtonClick() {
         return;
     }
     BinaryToTextRequest request{TextOutputName(data->GetFileName()), data->GetFileName(),
-                                std::move(*format), false};
-    if (!AskToReplace(request.output)) {
-        return;
-    }
-    request.overwrite = true;
-    ShowProgress(0, 1);
-    m_runner.StartJob(
-        data->MakeFrameReader(), std::move(request), &BinaryToText,
-        [this](ConversionResult&& result) {
-            if (TakeResult(std::move(result)) &&
-                Ui().ShowMessage("Text file created.  View it using shell association now?" +
-                                     LeftOutNote(m_result),
-                                 "Confirm", MessageIcon::Question,
-                                 MessageButtons::YesNo) == MessageResult::Yes) {
-                m_launcher->OpenDocument(FileNameToQt(m_result.output));
-            }
-            emit Finished();
+                                std::move(*format), true};
+    const std::string output = request.output;
+    Run(
+        *data, output,
+        [request = std::move(request)](FrameReader& reader, std::stop_token stop,
+                                       const ProgressCallback& progress) {
+            return BinaryToText(reader, request, stop, progress);
         },
-        [this](std::int64_t done, std::int64_t total) { ShowProgress(done, total); });
+        "Text file created.  View it using shell association now?",
+        [this] { m_launcher->OpenDocument(FileNameToQt(m_result.output)); });
 }
 
 void TimeConversions::InterleaveButtonClick() {
@@ -105,20 +96,34 @@ void TimeConversions::InterleaveButtonClick() {
     request.description = DescriptionNameOf(request.output);
     request.sourceDescription = Globals::Instance().BddFileName;
     request.sampleRate = data->GetSampleRate();
-    if (!AskToReplace(request.output)) {
+    request.overwrite = true;
+    const std::string output = request.output;
+    Run(
+        *data, output,
+        [request = std::move(request)](FrameReader& reader, std::stop_token stop,
+                                       const ProgressCallback& progress) {
+            return Interleave(reader, request, stop, progress);
+        },
+        "Interleaved data set created.  View it now?",
+        [this] { m_startViewer(std::filesystem::absolute(m_result.description).string()); });
+}
+
+void TimeConversions::Run(DataSet& data, const std::string& output, Work work,
+                          const std::string& question, std::function<void()> view) {
+    if (!AskToReplace(output)) {
         return;
     }
-    request.overwrite = true;
     ShowProgress(0, 1);
-    m_runner.StartJob(
-        data->MakeFrameReader(), std::move(request), &Interleave,
-        [this](ConversionResult&& result) {
+    m_runner.Start(
+        [reader = std::shared_ptr<FrameReader>(data.MakeFrameReader()), work = std::move(work)](
+            std::stop_token stop, const ProgressCallback& progress) {
+            return work(*reader, stop, progress);
+        },
+        [this, question, view = std::move(view)](ConversionResult&& result) {
             if (TakeResult(std::move(result)) &&
-                Ui().ShowMessage(
-                    "Interleaved data set created.  View it now?" + LeftOutNote(m_result),
-                    "Confirm", MessageIcon::Question,
-                    MessageButtons::YesNo) == MessageResult::Yes) {
-                m_startViewer(std::filesystem::absolute(m_result.description).string());
+                Ui().ShowMessage(question + LeftOutNote(m_result), "Confirm", MessageIcon::Question,
+                                 MessageButtons::YesNo) == MessageResult::Yes) {
+                view();
             }
             emit Finished();
         },

@@ -16,7 +16,9 @@
 
 namespace korvane {
 
+class DataSet;
 class DocumentLauncher;
+class FrameReader;
 
 class TimeConversions : public QObject {
     Q_OBJECT
@@ -48,6 +50,12 @@ signals:
     void Finished();
 
 private:
+    using Work = std::function<ConversionResult(FrameReader& reader, std::stop_token stop,
+                                                const ProgressCallback& progress)>;
+    // Asks before replacing output, then runs work on a reader of data; when it completes,
+    // asks question and calls view on Yes.
+    void Run(DataSet& data, const std::string& output, Work work, const std::string& question,
+             std::function<void()> view);
     bool AskToReplace(const std::string& output);
     void ShowProgress(std::int64_t done, std::int64_t total);
     // Shows a failure; true when the conversion completed.
