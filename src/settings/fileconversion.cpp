@@ -193,8 +193,13 @@ bool WriteInterleavedDescription(const FrameLayout& layout, DataType written,
     ini.WriteInt("Event Trailer", 0);
     ini.WriteBool("Big Endian", std::endian::native == std::endian::big);
     if (layout.Scales()) {
+        // The values are in the units already: the viewer scales by "Input Span" and
+        // "Dc Offset" while "Enable Scaling" is set, the data set by "Scale Factor" and
+        // "Offset"; none of them may apply again.
         ini.WriteFloat("Offset", 0.0f);
         ini.WriteFloat("Scale Factor", 1.0f);
+        ini.WriteBool("Enable Scaling", false);
+        ini.WriteFloat("Dc Offset", 0.0f);
     }
     if (request.sampleRate) {
         ini.WriteFloat("Sample Rate", *request.sampleRate);

@@ -93,6 +93,19 @@ TEST(CliConversion, InterleavedCopyReadsAsTheSource) {
         EXPECT_EQ(copy.out, source.out);
     }
     EXPECT_EQ(Cli({"interleave", data}).exitCode, 4);
+
+    // Scaled values are written as they read, and the copy does not scale them again.
+    folder.Write("scaled.bdd",
+                 "[Data]\nNumber of Channels=2\nEnable Scaling=1\n"
+                 "Input Span=2\nDc Offset=0.5\n");
+    const std::string scaled = folder.Write("scaled.bin", Words16({100, -200, 3000, 4}));
+    ASSERT_EQ(Cli({"interleave", scaled}).exitCode, 0);
+    for (const char* channel : {"0", "1"}) {
+        const ProcessResult source = Cli({"dump", scaled, "--channel", channel});
+        const ProcessResult copy = Cli({"dump", folder.File("scaled_.bdd"), "--channel", channel});
+        EXPECT_EQ(copy.out, source.out);
+        EXPECT_NE(source.out.substr(0, 4), "100\n");
+    }
 }
 
 TEST(CliConversion, FromTextWritesTheFormatOfTheDescription) {
