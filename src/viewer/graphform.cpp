@@ -22,9 +22,11 @@
 #include <optional>
 
 #include "datasource/dataset.h"
+#include "platform/userinterface.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
 #include "viewer/jobrunner.h"
+#include "viewer/timeconversions.h"
 #include "viewer/widgets/commitedit.h"
 #include "viewmodel/viewstate.h"
 
@@ -35,7 +37,6 @@ namespace {
 constexpr int kProgressTimerMs = 500;
 
 // What the conversion buttons say until the conversions are part of the program.
-const char* const kConversionPending = " (not available in this version)";
 
 QPushButton* AddButton(QVBoxLayout* layout, QWidget* parent, const QString& text,
                        const QString& hint) {
@@ -67,7 +68,9 @@ std::int32_t TGraphForm::LimitValue(double value) {
 }
 
 TGraphForm::TGraphForm(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), m_runner(std::make_unique<JobRunner>()) {
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint),
+      m_conversions(std::make_unique<TimeConversions>()),
+      m_runner(std::make_unique<JobRunner>()) {
     setObjectName(QStringLiteral("GraphForm"));
     setWindowTitle(tr("Graph Options"));
     BuildControls();
@@ -78,8 +81,10 @@ TGraphForm::TGraphForm(QWidget* owner)
 }
 
 TGraphForm::~TGraphForm() {
-    // A search still running is dropped: its result has no panel to go to.
+    // A search or conversion still running is dropped: its result has no panel to go to
+    // (a dropped conversion removes what it wrote).
     m_runner.reset();
+    m_conversions.reset();
     EndSearchDisplay();
     // The panel goes before the settings do; what it shows is what they keep.
     if (Globals::Exists()) {
@@ -100,12 +105,8 @@ void TGraphForm::BuildControls() {
     m_nextBreak = AddButton(layout, this, tr("Next Discontinuity"), tr("Find next discontinuity"));
     m_nextDuplicate =
         AddButton(layout, this, tr("Next Duplicate"), tr("Find next duplicate sample"));
-    m_binaryToText = AddButton(layout, this, tr("Binary to Text"),
-                               tr("Binary to Text Conversion") + tr(kConversionPending));
-    m_interleave = AddButton(layout, this, tr("Interleave"),
-                             tr("Create interleaved data set") + tr(kConversionPending));
-    m_binaryToText->setEnabled(false);
-    m_interleave->setEnabled(false);
+    m_binaryToText = AddButton(layout, this, tr("Binary to Text"), tr("Binary to Text Conversion"));
+    m_interleave = AddButton(layout, this, tr("Interleave"), tr("Create interleaved data set"));
 
     auto* scaling = new QGroupBox(tr("Scaling"), this);
     auto* scalingForm = new QFormLayout(scaling);
@@ -162,6 +163,17 @@ void TGraphForm::ConnectControls() {
     connect(m_binaryToText, &QPushButton::clicked, this,
             &TGraphForm::BinaryToTextConversionButtonClick);
     connect(m_interleave, &QPushButton::clicked, this, &TGraphForm::InterleaveButtonClick);
+    connect(m_conversions.get(), &TimeConversions::ProgressChanged, this, [this](int percent) {
+        m_progressBar->setRange(0, 100);
+        m_progressBar->setValue(percent);
+        if (Ui().IsStopRequested()) {
+            m_conversions->Cancel();
+        }
+    });
+    connect(m_conversions.get(), &TimeConversions::Finished, this, [this] {
+        m_progressBar->setRange(0, kScrollBarMaximum);
+        m_progressBar->setValue(kScrollBarMaximum);
+    });
     connect(m_yAxisScaling, &QComboBox::activated, this, &TGraphForm::YAxisScalingClick);
     connect(m_upperLimit, &CommitLineEdit::Committed, this, &TGraphForm::UpperLimitExit);
     connect(m_lowerLimit, &CommitLineEdit::Committed, this, &TGraphForm::LowerLimitExit);

@@ -25,6 +25,8 @@ class QTimer;
 
 namespace korvane {
 
+class TimeConversions;
+
 class CommitLineEdit;
 class DataSet;
 class JobRunner;
@@ -42,6 +44,7 @@ public:
     QPushButton* NextDuplicate() const { return m_nextDuplicate; }
     QPushButton* BinaryToTextConversionButton() const { return m_binaryToText; }
     QPushButton* InterleaveButton() const { return m_interleave; }
+    TimeConversions& Conversions() const { return *m_conversions; }
     QComboBox* YAxisScaling() const { return m_yAxisScaling; }
     CommitLineEdit* UpperLimit() const { return m_upperLimit; }
     CommitLineEdit* LowerLimit() const { return m_lowerLimit; }
@@ -171,6 +174,8 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QTimer* m_progressTimer = nullptr;
     std::function<bool()> m_plotRunning;
+    // The recording as text or as an interleaved copy, each a job of its own.
+    std::unique_ptr<TimeConversions> m_conversions;
     // Last: it goes first, so no search result arrives at a half-destroyed panel.
     std::unique_ptr<JobRunner> m_runner;
 };

@@ -23,6 +23,7 @@
 #include "viewer/graphform.h"
 #include "viewer/jobrunner.h"
 #include "viewer/qtuserinterface.h"
+#include "viewer/timeconversions.h"
 #include "viewer/widgets/commitedit.h"
 #include "viewmodel/viewstate.h"
 
@@ -212,9 +213,18 @@ void TGraphForm::NextDuplicateClick() {
 }
 
 // The conversions are not part of this build: their buttons stay disabled and say so.
-void TGraphForm::BinaryToTextConversionButtonClick() {}
+void TGraphForm::BinaryToTextConversionButtonClick() {
+    // One long read at a time on the panel's progress bar.
+    if (!IsSearching()) {
+        m_conversions->BinaryToTextConversionButtonClick();
+    }
+}
 
-void TGraphForm::InterleaveButtonClick() {}
+void TGraphForm::InterleaveButtonClick() {
+    if (!IsSearching()) {
+        m_conversions->InterleaveButtonClick();
+    }
+}
 
 // ---- The searches ------------------------------------------------------------------
 
@@ -243,7 +253,7 @@ void TGraphForm::CheckStopRequest() {
 }
 
 void TGraphForm::StartSearch(ContinuityTest test) {
-    if (IsSearching() || !BreakExit()) {
+    if (IsSearching() || m_conversions->IsRunning() || !BreakExit()) {
         return;
     }
     DataSet* data = SearchableDataSet();
@@ -274,6 +284,15 @@ void TGraphForm::StartSearch(ContinuityTest test) {
         qtUi->ClearStopRequest();
     }
     const std::int64_t first = m_search.first;
+    // Ctrl held as the search starts: it stops where it would have begun. Decided here, not
+    // by cancelling the started job, which may already have run to its end.
+    if (Ui().IsStopRequested()) {
+        ContinuitySearchResult stopped;
+        stopped.index = first;
+        stopped.status = JobStatus::Cancelled;
+        SearchDone(stopped);
+        return;
+    }
     m_runner->StartJob(
         data->MakeFrameReader(), request, &FindNextContinuityBreak,
         [this](ContinuitySearchResult&& result) { SearchDone(result); },
@@ -283,8 +302,6 @@ void TGraphForm::StartSearch(ContinuityTest test) {
             }
             CheckStopRequest();
         });
-    // Ctrl held as the search starts stops it before its first block.
-    CheckStopRequest();
 }
 
 void TGraphForm::EndSearchDisplay() {

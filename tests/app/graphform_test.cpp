@@ -9,9 +9,12 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <filesystem>
+
 #include "formfixture.h"
 #include "viewer/chart/pesgraph.h"
 #include "viewer/graphform.h"
+#include "viewer/timeconversions.h"
 #include "viewer/widgets/commitedit.h"
 
 using namespace korvane;
@@ -95,9 +98,8 @@ private slots:
         QCOMPARE(panel.GraphCheckList()->item(1)->checkState(), Qt::Unchecked);
         QCOMPARE(panel.GraphCheckList()->item(2)->checkState(), Qt::Checked);
         QVERIFY(!panel.UpperLimit()->isEnabled());
-        QVERIFY(!panel.BinaryToTextConversionButton()->isEnabled());
-        QVERIFY(!panel.InterleaveButton()->isEnabled());
-        QVERIFY(!panel.InterleaveButton()->toolTip().isEmpty());
+        QVERIFY(panel.BinaryToTextConversionButton()->isEnabled());
+        QVERIFY(panel.InterleaveButton()->isEnabled());
         // The page changes hide it; "Properties" off keeps it hidden.
         form.FormPageControl()->setCurrentIndex(TForm1::kFrequencyPage);
         QVERIFY(!panel.isVisible());
@@ -249,9 +251,10 @@ private slots:
         panel.NextDuplicate()->click();
         WaitForSearch(panel);
         m_user.ctrlHeld = false;
-        // Stopped before the pair at 7001 could be reached or the data ended.
+        // Ctrl held at the click: the search stops where it would have begun, the view's
+        // middle, however fast the worker would have run to the end.
         const std::int64_t stop = Settings().BreakIndex;
-        QVERIFY(stop >= 9500 && stop < 199999);
+        QCOMPARE(stop, std::int64_t{9500});
         QCOMPARE(Settings().CurrentOffset, static_cast<double>(stop) - 500);
         QCOMPARE(panel.ProgressBar()->value(), 1000);
 
@@ -263,6 +266,25 @@ private slots:
         QCOMPARE(Settings().BreakIndex, stop);
         QCOMPARE(m_user.messages.size(), std::size_t{1});
         QCOMPARE(Settings().Break, 100.0);
+    }
+
+    void conversionButtonsWriteThroughTheirJobsAndFillTheProgressBar() {
+        TForm1& form = Open(Searchable(2000));
+        TGraphForm& panel = *form.GraphForm();
+        panel.InterleaveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.Conversions().IsRunning(), 10000);
+        const ConversionResult& interleaved = panel.Conversions().Result();
+        QCOMPARE(interleaved.status, JobStatus::Complete);
+        QCOMPARE(interleaved.frames, std::int64_t{2000});
+        QVERIFY(std::filesystem::exists(interleaved.output));
+        QVERIFY(std::filesystem::exists(interleaved.description));
+        QCOMPARE(panel.ProgressBar()->value(), panel.ProgressBar()->maximum());
+
+        panel.BinaryToTextConversionButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.Conversions().IsRunning(), 10000);
+        QCOMPARE(panel.Conversions().Result().status, JobStatus::Complete);
+        QCOMPARE(panel.Conversions().Result().frames, std::int64_t{2000});
+        QVERIFY(std::filesystem::exists(panel.Conversions().Result().output));
     }
 
     void viewAllShowsTheWholeRecording() {
