@@ -47,6 +47,24 @@ void SampleStatistics::AddRange(const double* values, std::size_t n) {
     m_indexOfMaximum = indexOfMaximum;
 }
 
+void SampleStatistics::AddSummary(std::uint32_t count, double minimum, double maximum, double sum,
+                                  double sumOfSquares) {
+    if (count == 0) {
+        return;
+    }
+    if (!(minimum >= m_minimum)) {
+        m_minimum = minimum;
+        m_indexOfMinimum = m_count;
+    }
+    if (maximum > m_maximum) {
+        m_maximum = maximum;
+        m_indexOfMaximum = m_count;
+    }
+    m_sum += sum;
+    m_sumOfSquares += sumOfSquares;
+    m_count += count;
+}
+
 void SampleStatistics::SetBits(int bits) {
     m_bits = bits;
     m_fullScale = std::ldexp(1.0, bits);

@@ -31,6 +31,12 @@ public:
     // The same as Add for each value in order, with the running figures kept in registers.
     void AddRange(const double* values, std::size_t n);
 
+    // Folds in count values known only by their extremes, sum and sum of squares (a block
+    // of a recording's overview): the same figures as adding them one by one, up to the
+    // rounding of the sums, for values that are not NaN.
+    void AddSummary(std::uint32_t count, double minimum, double maximum, double sum,
+                    double sumOfSquares);
+
     void SetBits(int bits);
     // Callers pass a positive value; anything else leaves the bits as they are.
     void SetFullScale(double fullScale);

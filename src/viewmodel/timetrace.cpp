@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <numeric>
+#include <span>
 
 #include "datasource/dataset.h"
 #include "datasource/framereader.h"
 #include "datasource/sample.h"
+#include "overview/overviewpyramid.h"
 #include "settings/editvalue.h"
 #include "settings/globals.h"
 #include "viewmodel/viewstate.h"
@@ -208,6 +211,7 @@ public:
     }
 
     const TraceJob& Job() const { return m_job; }
+    const std::vector<std::int64_t>& Counts() const { return m_counts; }
 
     // The trace's values of the next frames (i and q: the complex parts, for the
     // constellation), folded into the pairs they belong to.
@@ -223,6 +227,30 @@ public:
                 FinishPair();
                 FinishEmptyPairs();
             }
+        }
+    }
+
+    // n frames known only by their block summary, all within the current pair: the same
+    // extremes and marks as folding them one by one.
+    void AddSummary(const OverviewEntry& entry, std::int64_t n) {
+        if (m_job.feedStatistics) {
+            m_data.statistics.AddSummary(static_cast<std::uint32_t>(n), entry.minimum,
+                                         entry.maximum, entry.sum, entry.sumOfSquares);
+        }
+        if (m_job.drawn) {
+            const std::int64_t at = m_request.breakIndex;
+            if (m_breaks && m_pair > 0 && at > m_index && at <= m_index + n) {
+                m_marks.push_back({at, " Break " + std::to_string(at), m_x0 + 2.0 * m_pair * m_step,
+                                   m_request.breakColor});
+            }
+            m_minimum = entry.minimum < m_minimum ? entry.minimum : m_minimum;
+            m_maximum = entry.maximum > m_maximum ? entry.maximum : m_maximum;
+        }
+        m_index += n;
+        m_left -= n;
+        if (m_left == 0) {
+            FinishPair();
+            FinishEmptyPairs();
         }
     }
 
@@ -347,6 +375,148 @@ private:
     double* m_cxs = nullptr;
     double* m_cys = nullptr;
 };
+
+// Folds one block of the read into the traces of group.
+void FeedBlock(const FrameBlock& block, std::span<TraceBuilder* const> group,
+               const PassColumns& pass, double nullValue, std::vector<double>& values) {
+    const auto count = static_cast<std::size_t>(block.Count());
+    for (TraceBuilder* builder : group) {
+        const TraceJob& job = builder->Job();
+        if (job.kind == TraceKind::Bit) {
+            const double* raw = block.I(static_cast<std::size_t>(pass.raw)).data();
+            values.resize(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                values[k] = BitValue(raw[k], job.bit);
+            }
+            builder->Add(values.data(), nullptr, nullptr, block.Count());
+            continue;
+        }
+        const auto column =
+            static_cast<std::size_t>(pass.scaled[static_cast<std::size_t>(job.channel)]);
+        const double* i = block.I(column).data();
+        if (job.kind == TraceKind::Real) {
+            builder->Add(i, nullptr, nullptr, block.Count());
+            continue;
+        }
+        const double* q = block.Q(column).data();
+        values.resize(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            values[k] = job.kind == TraceKind::Magnitude ? MagnitudeValue(i[k], q[k], nullValue)
+                                                         : PhaseValue(i[k], q[k], nullValue);
+        }
+        builder->Add(values.data(), i, q, block.Count());
+    }
+}
+
+// Whether the overview can stand in for the frames of every trace: real traces only (the
+// bit view and I/Q traces need each sample), no seam marks (one per seam, found frame by
+// frame), and an overview of this layout.
+bool UsesOverview(const TimePlotRequest& request, const std::vector<TraceJob>& traces,
+                  const FrameReader& reader) {
+    if (request.overview == nullptr || request.complex ||
+        (request.annotateSeams && request.seams.seamSize > 0) ||
+        request.overview->Header().channels != reader.Layout().channels) {
+        return false;
+    }
+    return std::all_of(traces.begin(), traces.end(),
+                       [](const TraceJob& t) { return t.kind == TraceKind::Real; });
+}
+
+using GroupFeed = std::function<bool(const FrameBlock&, std::span<TraceBuilder* const>)>;
+
+// The pass over the overview: per group of traces whose pairs cover the same frames, each
+// pair is split into whole blocks, taken from the overview, and the frames around them,
+// read from the data in one read per run of such frames. Returns the frames covered.
+ReadResult ReadWithOverview(FrameReader& reader, const OverviewPyramid& overview,
+                            std::int64_t first, std::int64_t frames,
+                            const std::vector<TraceBuilder*>& builders,
+                            std::span<const ReadColumn> columns, const GroupFeed& feed,
+                            std::stop_token stop, const ProgressCallback& progress) {
+    // Channels whose pairs and overview blocks match share every piece.
+    std::vector<std::vector<TraceBuilder*>> groups;
+    std::vector<std::pair<const std::vector<std::int64_t>*, std::int64_t>> keys;
+    for (TraceBuilder* builder : builders) {
+        const std::pair key{&builder->Counts(), overview.CoveredFrames(builder->Job().channel)};
+        const auto found = std::find_if(keys.begin(), keys.end(), [&](const auto& k) {
+            return *k.first == *key.first && k.second == key.second;
+        });
+        if (found == keys.end()) {
+            keys.push_back(key);
+            groups.push_back({builder});
+        } else {
+            groups[static_cast<std::size_t>(found - keys.begin())].push_back(builder);
+        }
+    }
+    ReadResult result{frames, JobStatus::Complete};
+    std::int64_t done = 0;
+    std::int64_t total = 0;
+    for (const auto& key : keys) {
+        total += std::accumulate(key.first->begin(), key.first->end(), std::int64_t{0});
+    }
+    std::vector<OverviewPiece> pieces;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<TraceBuilder*>& group = groups[g];
+        const std::int32_t channel = group.front()->Job().channel;
+        std::int64_t readFirst = first;
+        std::int64_t readCount = 0;
+        std::int64_t covered = 0;
+        const auto flush = [&] {
+            if (readCount == 0) {
+                return true;
+            }
+            const ReadResult read = reader.ReadFrames(
+                readFirst, readCount, columns,
+                [&](const FrameBlock& block) { return feed(block, group); }, stop);
+            covered += read.frames;
+            readCount = 0;
+            if (read.status != JobStatus::Complete || read.frames == 0) {
+                result.status = read.status;
+                return false;
+            }
+            return true;
+        };
+        std::int64_t at = first;
+        bool going = true;
+        for (std::size_t k = 0; going && k < keys[g].first->size(); ++k) {
+            const std::int64_t count = (*keys[g].first)[k];
+            overview.Pieces(channel, at, count, pieces);
+            for (const OverviewPiece& piece : pieces) {
+                if (piece.level < 0) {
+                    if (readCount == 0) {
+                        readFirst = piece.first;
+                    }
+                    readCount += piece.count;
+                    continue;
+                }
+                if (stop.stop_requested()) {
+                    result.status = JobStatus::Cancelled;
+                    going = false;
+                    break;
+                }
+                if (!(going = flush())) {
+                    break;
+                }
+                const std::int64_t block = piece.first / piece.count;
+                for (TraceBuilder* builder : group) {
+                    builder->AddSummary(overview.Entry(piece.level, block, builder->Job().channel),
+                                        piece.count);
+                }
+                covered += piece.count;
+            }
+            at += count;
+            if (going && progress && (k % 64 == 63)) {
+                progress(done + covered, total);
+            }
+        }
+        going = going && flush();
+        done += covered;
+        if (!going) {
+            result.frames = std::min(result.frames, covered);
+            break;
+        }
+    }
+    return result;
+}
 
 // The traces of a request, in the order the page has always built them: per channel the
 // bit traces of the bit view, then magnitude and phase (complex) or the real trace. A
@@ -506,40 +676,21 @@ TimePlotData RunTimePlotPass(FrameReader& reader, const TimePlotRequest& request
     const PassColumns pass(traces, channels);
     std::vector<double> values;
 
-    const ReadResult read = reader.ReadFrames(
-        first, frames, pass.columns,
-        [&](const FrameBlock& block) {
-            const auto count = static_cast<std::size_t>(block.Count());
-            for (TraceBuilder& builder : builders) {
-                const TraceJob& job = builder.Job();
-                if (job.kind == TraceKind::Bit) {
-                    const double* raw = block.I(static_cast<std::size_t>(pass.raw)).data();
-                    values.resize(count);
-                    for (std::size_t k = 0; k < count; ++k) {
-                        values[k] = BitValue(raw[k], job.bit);
-                    }
-                    builder.Add(values.data(), nullptr, nullptr, block.Count());
-                    continue;
-                }
-                const auto column =
-                    static_cast<std::size_t>(pass.scaled[static_cast<std::size_t>(job.channel)]);
-                const double* i = block.I(column).data();
-                if (job.kind == TraceKind::Real) {
-                    builder.Add(i, nullptr, nullptr, block.Count());
-                    continue;
-                }
-                const double* q = block.Q(column).data();
-                values.resize(count);
-                for (std::size_t k = 0; k < count; ++k) {
-                    values[k] = job.kind == TraceKind::Magnitude
-                                    ? MagnitudeValue(i[k], q[k], nullValue)
-                                    : PhaseValue(i[k], q[k], nullValue);
-                }
-                builder.Add(values.data(), i, q, block.Count());
-            }
-            return true;
-        },
-        stop, progress);
+    const auto feed = [&](const FrameBlock& block, std::span<TraceBuilder* const> group) {
+        FeedBlock(block, group, pass, nullValue, values);
+        return true;
+    };
+    std::vector<TraceBuilder*> all;
+    for (TraceBuilder& builder : builders) {
+        all.push_back(&builder);
+    }
+    const ReadResult read =
+        UsesOverview(request, traces, reader)
+            ? ReadWithOverview(reader, *request.overview, first, frames, all, pass.columns, feed,
+                               stop, progress)
+            : reader.ReadFrames(
+                  first, frames, pass.columns,
+                  [&](const FrameBlock& block) { return feed(block, all); }, stop, progress);
     data.status = read.status;
     // A stop, or data ending before the window does: the pair being built ends with what
     // it has, and nothing is drawn for frames that were not read.

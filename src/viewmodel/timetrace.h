@@ -6,6 +6,7 @@
 // charts.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -20,6 +21,7 @@ class ComplexSample;
 class DataSet;
 class FrameReader;
 class Globals;
+class OverviewPyramid;
 
 constexpr int kTracePairs = 1000;
 constexpr int kTracePoints = 2 * kTracePairs;
@@ -79,6 +81,10 @@ struct TimePlotRequest {
     // Picks which extremes the constellation keeps first; the page seeds it from the
     // clock so that repeated plots do not always favour the same corner.
     std::uint32_t constellationSeed = 0;
+    // The recording's overview, current for the data the reader reads: the pass then takes
+    // the whole blocks of each pair from it and reads only the frames at the pairs' edges.
+    // Left unused when a trace needs every frame (bit view, seams, I/Q data).
+    std::shared_ptr<const OverviewPyramid> overview;
 
     bool ChannelEnabled(int channel) const;
     // Amplitude subsets: the channels, then the phases (complex) or the bits (bit view).

@@ -1,0 +1,398 @@
+#include "overview/overviewcache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "datasource/framereader.h"
+#include "platform/cachefiles.h"
+
+namespace korvane {
+
+namespace {
+
+constexpr const char* kCacheSuffix = ".kvo";
+// Level-0 rows written at a time.
+constexpr std::size_t kRowsPerWrite = 4096;
+
+std::string Folder(const OverviewRequest& request) {
+    return request.cacheFolder.empty() ? KorvaneCacheFolder(true) : request.cacheFolder;
+}
+
+std::string Hex(std::uint64_t value) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i) {
+        text[static_cast<std::size_t>(i)] = kDigits[value & 0xF];
+        value >>= 4;
+    }
+    return text;
+}
+
+// What the cache file of the recording must say of it now.
+struct Identity {
+    std::string path;
+    std::string layoutKey;
+    std::int64_t bytes = 0;
+    std::int64_t modifiedNs = 0;
+};
+
+bool CurrentIdentity(const FrameReader& reader, const OverviewRequest& request, Identity& id) {
+    id.path = CanonicalPath(request.dataPath);
+    id.layoutKey = OverviewLayoutKey(reader.Layout(), request.sourceKind);
+    return FileIdentity(id.path, id.bytes, id.modifiedNs);
+}
+
+std::string CachePathOf(const std::string& folder, const Identity& id) {
+    if (folder.empty()) {
+        return {};
+    }
+    std::string key = id.path;
+    key.push_back('\0');
+    key += id.layoutKey;
+    return folder + "/" +
+           Hex(ChecksumOf(reinterpret_cast<const unsigned char*>(key.data()), key.size())) +
+           kCacheSuffix;
+}
+
+std::int64_t BlockFramesFor(const FrameReader& reader, const OverviewRequest& request) {
+    return request.blockFrames > 0 ? request.blockFrames
+                                   : OverviewBlockFrames(reader.Layout().sampleBytes);
+}
+
+bool SameFormat(const OverviewHeader& header, const Identity& id, const FrameReader& reader,
+                const OverviewRequest& request) {
+    return header.dataPath == id.path && header.layoutKey == id.layoutKey &&
+           header.channels == reader.Layout().channels &&
+           header.blockFrames == BlockFramesFor(reader, request);
+}
+
+bool Current(const OverviewHeader& header, const Identity& id, const FrameReader& reader,
+             const OverviewRequest& request) {
+    if (!SameFormat(header, id, reader, request) || header.fileBytes != id.bytes ||
+        header.fileModifiedNs != id.modifiedNs || header.frames != reader.Frames()) {
+        return false;
+    }
+    for (std::int32_t c = 0; c < header.channels; ++c) {
+        if (header.channelFrames[static_cast<std::size_t>(c)] != reader.ChannelFrames(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Writes the payload as it is produced: level-0 rows straight to the file, the levels above
+// folded in memory (1/15 of level 0) and written after it.
+class PyramidWriter {
+public:
+    PyramidWriter(StagedFile& file, const OverviewHeader& header)
+        : m_file(file),
+          m_channels(static_cast<std::size_t>(header.channels)),
+          m_upper(header.levelBlocks.size()),
+          m_pending(header.levelBlocks.size()),
+          m_pendingRows(header.levelBlocks.size(), 0) {
+        for (std::size_t level = 1; level < m_pending.size(); ++level) {
+            m_pending[level].assign(m_channels, EmptyOverviewEntry());
+            m_upper[level].reserve(static_cast<std::size_t>(header.levelBlocks[level]) *
+                                   m_channels);
+        }
+        m_rows.reserve(kRowsPerWrite * m_channels);
+    }
+
+    void AddRow(const OverviewEntry* row) {
+        m_rows.insert(m_rows.end(), row, row + m_channels);
+        if (m_rows.size() >= kRowsPerWrite * m_channels) {
+            Flush();
+        }
+        Fold(1, row);
+    }
+
+    bool Finish() {
+        Flush();
+        for (std::size_t level = 1; level < m_upper.size(); ++level) {
+            Write(m_upper[level].data(), m_upper[level].size());
+        }
+        return m_ok;
+    }
+    std::uint64_t Checksum() const { return m_checksum.Value(); }
+
+private:
+    void Fold(std::size_t level, const OverviewEntry* row) {
+        if (level >= m_pending.size()) {
+            return;
+        }
+        std::vector<OverviewEntry>& pending = m_pending[level];
+        for (std::size_t c = 0; c < m_channels; ++c) {
+            MergeEntry(pending[c], row[c]);
+        }
+        if (++m_pendingRows[level] == kOverviewFanOut) {
+            std::vector<OverviewEntry>& upper = m_upper[level];
+            upper.insert(upper.end(), pending.begin(), pending.end());
+            m_pendingRows[level] = 0;
+            std::fill(pending.begin(), pending.end(), EmptyOverviewEntry());
+            Fold(level + 1, upper.data() + upper.size() - m_channels);
+        }
+    }
+
+    void Flush() {
+        Write(m_rows.data(), m_rows.size());
+        m_rows.clear();
+    }
+
+    void Write(const OverviewEntry* entries, std::size_t count) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(entries);
+        m_checksum.Update(bytes, count * sizeof(OverviewEntry));
+        m_ok = m_file.Append(bytes, count * sizeof(OverviewEntry)) && m_ok;
+    }
+
+    StagedFile& m_file;
+    std::size_t m_channels;
+    std::vector<OverviewEntry> m_rows;
+    std::vector<std::vector<OverviewEntry>> m_upper;
+    std::vector<std::vector<OverviewEntry>> m_pending;
+    std::vector<std::int64_t> m_pendingRows;
+    OverviewChecksum m_checksum;
+    bool m_ok = true;
+};
+
+// Reads frames [first, first + rows * blockFrames) of every channel and hands each block's
+// row of entries to onRow.
+template <class OnRow>
+ReadResult ReadRows(FrameReader& reader, std::int64_t blockFrames, std::int64_t first,
+                    std::int64_t rows, OnRow&& onRow, std::stop_token stop,
+                    const ProgressCallback& progress) {
+    const std::vector<ReadColumn> columns = AllChannels(reader.Layout());
+    const std::size_t channels = columns.size();
+    std::vector<OverviewEntry> row(channels, EmptyOverviewEntry());
+    std::int64_t filled = 0;
+    return reader.ReadFrames(
+        first, rows * blockFrames, columns,
+        [&](const FrameBlock& block) {
+            std::int64_t at = 0;
+            while (at < block.Count()) {
+                const std::int64_t take = std::min(block.Count() - at, blockFrames - filled);
+                for (std::size_t c = 0; c < channels; ++c) {
+                    const double* values = block.I(c).data() + at;
+                    OverviewEntry entry = row[c];
+                    for (std::int64_t k = 0; k < take; ++k) {
+                        AddToEntry(entry, values[k]);
+                    }
+                    row[c] = entry;
+                }
+                at += take;
+                filled += take;
+                if (filled == blockFrames) {
+                    onRow(row.data());
+                    std::fill(row.begin(), row.end(), EmptyOverviewEntry());
+                    filled = 0;
+                }
+            }
+            return true;
+        },
+        stop, progress);
+}
+
+bool SameEntry(const OverviewEntry& a, const OverviewEntry& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+bool OverviewSupported(const FrameLayout& layout) {
+    return !layout.complex && layout.channels > 0;
+}
+
+std::string OverviewLayoutKey(const FrameLayout& layout, int sourceKind) {
+    std::ostringstream key;
+    key.precision(9);
+    // The current channel is left out: it changes what is analysed, not what is read.
+    key << "source " << sourceKind << " header " << layout.header << " event " << layout.eventSize
+        << " eventheader " << layout.eventHeader << " channels " << layout.channels << " devices "
+        << layout.devices << " complex " << layout.complex << " element " << layout.elementBytes
+        << " sample " << layout.sampleBytes << " type " << static_cast<int>(layout.type) << " bits "
+        << layout.bits << " mask " << layout.mask << " shift " << layout.shift << " polarity "
+        << static_cast<int>(layout.polarity) << " bigendian " << layout.bigEndian << " scaling "
+        << layout.Scales() << " offset " << (layout.Scales() ? layout.offset : 0.0f) << " factor "
+        << (layout.Scales() ? layout.scaleFactor : 1.0f);
+    return key.str();
+}
+
+std::string OverviewCachePath(const FrameReader& reader, const OverviewRequest& request) {
+    Identity id;
+    CurrentIdentity(reader, request, id);
+    return CachePathOf(Folder(request), id);
+}
+
+std::shared_ptr<const OverviewPyramid> OpenOverview(const FrameReader& reader,
+                                                    const OverviewRequest& request) {
+    Identity id;
+    if (!OverviewSupported(reader.Layout()) || !CurrentIdentity(reader, request, id)) {
+        return nullptr;
+    }
+    const std::string path = CachePathOf(
+        request.cacheFolder.empty() ? KorvaneCacheFolder(false) : request.cacheFolder, id);
+    if (path.empty()) {
+        return nullptr;
+    }
+    std::shared_ptr<const OverviewPyramid> pyramid = OverviewPyramid::Load(path);
+    if (pyramid == nullptr || !Current(pyramid->Header(), id, reader, request)) {
+        return nullptr;
+    }
+    TouchFile(path);
+    return pyramid;
+}
+
+OverviewResult BuildOverview(FrameReader& reader, const OverviewRequest& request,
+                             std::stop_token stop, const ProgressCallback& progress) {
+    OverviewResult result;
+    const auto fail = [&](std::string why) {
+        result.status = JobStatus::Failed;
+        result.error = std::move(why);
+        return result;
+    };
+    if (!OverviewSupported(reader.Layout())) {
+        return fail("an overview serves real data only, not I/Q");
+    }
+    Identity id;
+    if (!CurrentIdentity(reader, request, id)) {
+        return fail("cannot find " + request.dataPath);
+    }
+    const std::string folder = Folder(request);
+    const std::string path = CachePathOf(folder, id);
+    if (path.empty()) {
+        return fail("no cache folder: neither XDG_CACHE_HOME nor HOME leads to one");
+    }
+
+    OverviewHeader header;
+    header.dataPath = id.path;
+    header.layoutKey = id.layoutKey;
+    header.fileBytes = id.bytes;
+    header.fileModifiedNs = id.modifiedNs;
+    header.channels = reader.Layout().channels;
+    header.blockFrames = BlockFramesFor(reader, request);
+    header.frames = reader.Frames();
+    for (std::int32_t c = 0; c < header.channels; ++c) {
+        header.channelFrames.push_back(reader.ChannelFrames(c));
+    }
+    header.Plan();
+    const std::int64_t rows = header.levelBlocks.empty() ? 0 : header.levelBlocks.front();
+
+    // An existing overview is used as it is, or, when the recording only grew, for the
+    // rows its recording already held whole.
+    std::shared_ptr<const OverviewPyramid> old = OverviewPyramid::Load(path);
+    if (old != nullptr && Current(old->Header(), id, reader, request)) {
+        TouchFile(path);
+        result.pyramid = std::move(old);
+        result.reused = true;
+        return result;
+    }
+    std::int64_t keptRows = 0;
+    if (old != nullptr && SameFormat(old->Header(), id, reader, request) &&
+        old->Header().fileBytes < id.bytes && old->Header().frames <= header.frames) {
+        keptRows =
+            std::min(rows, old->Header().levelBlocks.empty() ? std::int64_t{0}
+                                                             : old->Header().levelBlocks.front());
+        for (std::int32_t c = 0; c < header.channels; ++c) {
+            const std::int64_t before = old->Header().channelFrames[static_cast<std::size_t>(c)];
+            if (before > header.channelFrames[static_cast<std::size_t>(c)]) {
+                keptRows = 0;
+            }
+            keptRows = std::min(keptRows, before / header.blockFrames);
+        }
+        // The last kept row is read again: a file rewritten rather than appended to fails
+        // the comparison and is built anew.
+        if (keptRows > 0) {
+            bool same = true;
+            const ReadResult check =
+                ReadRows(reader, header.blockFrames, (keptRows - 1) * header.blockFrames, 1,
+                         [&](const OverviewEntry* row) {
+                             for (std::int32_t c = 0; c < header.channels; ++c) {
+                                 same = same && SameEntry(row[c], old->Entry(0, keptRows - 1, c));
+                             }
+                         },
+                         stop, {});
+            result.framesRead += check.frames;
+            if (check.status == JobStatus::Cancelled) {
+                result.status = JobStatus::Cancelled;
+                return result;
+            }
+            if (check.status != JobStatus::Complete || !same) {
+                keptRows = 0;
+            }
+        }
+    }
+
+    StagedFile file;
+    if (!file.Create(path)) {
+        return fail("cannot write in " + folder);
+    }
+    const std::string placeholder = header.Serialise();
+    const std::size_t offset = header.PayloadOffset();
+    const std::string padding(offset, '\0');
+    file.Append(padding.data(), padding.size());
+    PyramidWriter writer(file, header);
+    for (std::int64_t r = 0; r < keptRows; ++r) {
+        writer.AddRow(&old->Entry(0, r, 0));
+    }
+    result.extended = keptRows > 0;
+    old.reset();
+
+    const ProgressCallback rowsProgress =
+        progress ? ProgressCallback([&](std::int64_t done, std::int64_t) {
+            progress(keptRows * header.blockFrames + done, rows * header.blockFrames);
+        })
+                 : ProgressCallback();
+    const ReadResult read = ReadRows(
+        reader, header.blockFrames, keptRows * header.blockFrames, rows - keptRows,
+        [&](const OverviewEntry* row) { writer.AddRow(row); }, stop, rowsProgress);
+    result.framesRead += read.frames;
+    if (read.status != JobStatus::Complete) {
+        result.status = read.status;
+        if (read.status == JobStatus::Failed) {
+            result.error = "cannot read " + request.dataPath;
+        }
+        return result;  // the staged file goes away unfinished
+    }
+    if (!writer.Finish()) {
+        return fail("cannot write in " + folder);
+    }
+    header.payloadChecksum = writer.Checksum();
+    const std::string text = header.Serialise();
+    if (text.size() != placeholder.size() || !file.WriteAt(0, text.data(), text.size()) ||
+        !file.Commit()) {
+        return fail("cannot write in " + folder);
+    }
+    TrimOverviewCache(folder, request.cacheLimitBytes, path);
+    result.pyramid = OverviewPyramid::Load(path);
+    if (result.pyramid == nullptr) {
+        return fail("cannot read back " + path);
+    }
+    return result;
+}
+
+bool DropOverview(const FrameReader& reader, const OverviewRequest& request) {
+    const std::string path = OverviewCachePath(reader, request);
+    return !path.empty() && RemoveFile(path);
+}
+
+void TrimOverviewCache(const std::string& folder, std::int64_t limitBytes,
+                       const std::string& keep) {
+    std::vector<CacheEntry> entries = ListCacheEntries(folder, kCacheSuffix);
+    std::sort(entries.begin(), entries.end(),
+              [](const CacheEntry& a, const CacheEntry& b) { return a.modifiedNs < b.modifiedNs; });
+    std::int64_t total = 0;
+    for (const CacheEntry& entry : entries) {
+        total += entry.bytes;
+    }
+    for (const CacheEntry& entry : entries) {
+        if (total <= limitBytes) {
+            break;
+        }
+        if (entry.path != keep && RemoveFile(entry.path)) {
+            total -= entry.bytes;
+        }
+    }
+}
+
+}  // namespace korvane

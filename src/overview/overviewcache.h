@@ -1,0 +1,71 @@
+#pragma once
+// Where a recording's overview lives and how it is made: a cache file under the user's
+// cache folder, named after the recording's path and decoding settings, checked against the
+// file's size and modification time, built in one pass over the data as a job, extended
+// when the recording grew, and evicted oldest first past a size limit.
+
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "datasource/job.h"
+#include "overview/overviewpyramid.h"
+
+namespace korvane {
+
+class FrameReader;
+struct FrameLayout;
+
+// Recordings smaller than this are read fast enough whole; the viewer builds no overview.
+constexpr std::int64_t kOverviewMinimumFileBytes = 256LL << 20;
+// The total size the cache folder's overviews may take by default.
+constexpr std::int64_t kOverviewDefaultCacheLimitBytes = 4LL << 30;
+
+struct OverviewRequest {
+    std::string dataPath;     // the data file the reader reads
+    int sourceKind = 0;       // the data set kind, which decides how frames are found
+    std::string cacheFolder;  // empty: KorvaneCacheFolder
+    std::int64_t cacheLimitBytes = kOverviewDefaultCacheLimitBytes;
+    // Frames per lowest-level block; 0: OverviewBlockFrames of the layout. Tests choose
+    // small blocks to reach every level with small files.
+    std::int64_t blockFrames = 0;
+};
+
+struct OverviewResult {
+    std::shared_ptr<const OverviewPyramid> pyramid;  // null unless Complete
+    std::int64_t framesRead = 0;                     // frames of the data the job read
+    bool reused = false;                             // the cache was current: nothing was read
+    bool extended = false;  // the recording grew: only its new frames were read
+    std::string error;      // why there is none, for Failed
+    JobStatus status = JobStatus::Complete;
+};
+
+// Whether an overview can serve a recording of this layout: real data only, since the
+// traces of I/Q data are derived from both parts.
+bool OverviewSupported(const FrameLayout& layout);
+// The decoding settings that change the values read: any change makes a new overview.
+std::string OverviewLayoutKey(const FrameLayout& layout, int sourceKind);
+// The cache file of the recording; empty when there is no cache folder.
+std::string OverviewCachePath(const FrameReader& reader, const OverviewRequest& request);
+
+// The recording's overview when its cache file is current for reader and the file as it is
+// now; null otherwise. Never reads the data.
+std::shared_ptr<const OverviewPyramid> OpenOverview(const FrameReader& reader,
+                                                    const OverviewRequest& request);
+
+// The job: returns the current overview, extends one whose recording grew, or builds it in
+// one pass over every channel; then trims the cache folder to its limit. Progress is in
+// frames.
+OverviewResult BuildOverview(FrameReader& reader, const OverviewRequest& request,
+                             std::stop_token stop = {}, const ProgressCallback& progress = {});
+
+// Removes the recording's cache file; false when there was none.
+bool DropOverview(const FrameReader& reader, const OverviewRequest& request);
+
+// Removes the oldest overviews of folder until they take at most limitBytes together; the
+// file at keep stays whatever its age.
+void TrimOverviewCache(const std::string& folder, std::int64_t limitBytes,
+                       const std::string& keep = {});
+
+}  // namespace korvane
