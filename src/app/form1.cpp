@@ -21,6 +21,7 @@
 #include "settings/pathtext.h"
 #include "viewer/filenametext.h"
 #include "viewer/frequencypage.h"
+#include "viewer/overviewkeeper.h"
 #include "viewer/preferencesform.h"
 #include "viewer/sourceform.h"
 #include "viewer/statsgrid.h"
@@ -75,6 +76,8 @@ TForm1::TForm1(QWidget* parent, Options options) : QMainWindow(parent), m_option
     BuildPages();
     BuildBottomPanel();
     BuildStatusBar();
+    m_overviewKeeper = std::make_unique<OverviewKeeper>(
+        m_options.interactive, [this](const std::string& text) { ShowHint(text); });
     // Connected once every control exists: adding the first page already raises it.
     connect(m_pageControl, &QTabWidget::currentChanged, this, [this] {
         FormPageControlChanging();

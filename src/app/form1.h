@@ -39,6 +39,8 @@ class QToolButton;
 
 namespace korvane {
 
+class OverviewKeeper;
+
 class AnalysisGrid;
 class CommitLineEdit;
 class DataSet;
@@ -511,6 +513,9 @@ private:
     bool m_plotCursor = false;   // the busy cursor is up for a running plot
     QString m_plotProgressText;  // what the hint panel shows while a plot runs
     std::function<void(std::stop_token)> m_plotReadHook;
+    // Its build job calls back into the window; a running plot may read its overview, so the
+    // plot's runner below goes first.
+    std::unique_ptr<OverviewKeeper> m_overviewKeeper;
     // Last: it cancels and joins the running plot before anything its callbacks use goes.
     JobRunner m_plotJobs;
 };

@@ -21,6 +21,7 @@
 #include "viewer/annotationtextform.h"
 #include "viewer/chart/pesgraph.h"
 #include "viewer/colorvalue.h"
+#include "viewer/overviewkeeper.h"
 #include "viewer/qtuserinterface.h"
 #include "viewer/statsgrid.h"
 #include "viewer/timepage.h"
@@ -125,6 +126,8 @@ void TForm1::PlotTimeViews() {
     const std::int64_t first = TruncateToInt64(request.offset);
     dataSet->FillIncidentList(first, TruncateToInt64(request.offset + request.span));
     std::unique_ptr<FrameReader> reader = dataSet->MakeFrameReader();
+    m_overviewKeeper->SetCacheLimit(std::int64_t{settings.OverviewCacheMegabytes} << 20);
+    draw->request.overview = m_overviewKeeper->ForPlot(*dataSet, *reader, settings.Source);
 
     const std::uint64_t serial = ++m_plotSerial;
     if (auto* qtUi = dynamic_cast<QtUserInterface*>(&Ui()); qtUi != nullptr) {

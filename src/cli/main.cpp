@@ -10,6 +10,7 @@
 #include "cli/clicommon.h"
 #include "cli/conversioncommands.h"
 #include "cli/datacommands.h"
+#include "cli/overviewcommands.h"
 #include "cli/remoteclicommands.h"
 #include "cli/searchcommands.h"
 #include "cli/sigmfcommands.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     AddAnalysisCommands(app, context);
     AddSigmfCommands(app, context);
     AddSearchCommands(app, context);
+    AddOverviewCommands(app, context);
 
     if (argc > 1 && argv[1][0] != '-') {
         try {

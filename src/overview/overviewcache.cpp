@@ -221,7 +221,8 @@ std::string OverviewLayoutKey(const FrameLayout& layout, int sourceKind) {
 std::string OverviewCachePath(const FrameReader& reader, const OverviewRequest& request) {
     Identity id;
     CurrentIdentity(reader, request, id);
-    return CachePathOf(Folder(request), id);
+    return CachePathOf(
+        request.cacheFolder.empty() ? KorvaneCacheFolder(false) : request.cacheFolder, id);
 }
 
 std::shared_ptr<const OverviewPyramid> OpenOverview(const FrameReader& reader,
@@ -241,6 +242,12 @@ std::shared_ptr<const OverviewPyramid> OpenOverview(const FrameReader& reader,
     }
     TouchFile(path);
     return pyramid;
+}
+
+bool OverviewIsCurrent(const OverviewPyramid& pyramid, const FrameReader& reader,
+                       const OverviewRequest& request) {
+    Identity id;
+    return CurrentIdentity(reader, request, id) && Current(pyramid.Header(), id, reader, request);
 }
 
 OverviewResult BuildOverview(FrameReader& reader, const OverviewRequest& request,

@@ -54,6 +54,11 @@ std::string OverviewCachePath(const FrameReader& reader, const OverviewRequest& 
 std::shared_ptr<const OverviewPyramid> OpenOverview(const FrameReader& reader,
                                                     const OverviewRequest& request);
 
+// Whether pyramid is the overview of reader's data as the file is now (its path, size,
+// modification time, decoding settings and frame counts). Never reads the data.
+bool OverviewIsCurrent(const OverviewPyramid& pyramid, const FrameReader& reader,
+                       const OverviewRequest& request);
+
 // The job: returns the current overview, extends one whose recording grew, or builds it in
 // one pass over every channel; then trims the cache folder to its limit. Progress is in
 // frames.

@@ -16,7 +16,16 @@ namespace korvane {
 
 namespace {
 
+// Makes path and any folder above it that is missing.
 bool MakeFolder(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        struct stat parent {};
+        if (stat(path.substr(0, slash).c_str(), &parent) != 0 &&
+            !MakeFolder(path.substr(0, slash))) {
+            return false;
+        }
+    }
     if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) {
         struct stat info {};
         return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -38,9 +47,6 @@ std::string KorvaneCacheFolder(bool create) {
         base = xdg;
     } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
         base = std::string(home) + "/.cache";
-        if (create && !MakeFolder(base)) {
-            return {};
-        }
     } else {
         return {};
     }

@@ -12,8 +12,8 @@
 namespace korvane {
 
 // $XDG_CACHE_HOME/korvane (an absolute XDG_CACHE_HOME only), else $HOME/.cache/korvane;
-// empty when neither is known. Created (mode 0700) when create is set; empty when that
-// fails.
+// empty when neither is known. Created with the folders above it (mode 0700) when create
+// is set; empty when that fails.
 std::string KorvaneCacheFolder(bool create);
 
 // A whole file mapped read-only; empty when it cannot be opened or mapped.

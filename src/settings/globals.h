@@ -248,7 +248,9 @@ public:
 
     // ---- Preferences (user store only) ----
     bool SplashEnable = true;
-    bool Details = true;       // statistics strip shown
+    bool Details = true;  // statistics strip shown
+    // Megabytes the overviews of recordings may take together in the cache folder.
+    std::int32_t OverviewCacheMegabytes = 4096;
     bool Properties = false;   // option panel shown
     bool Preferences = false;  // preferences window shown
     bool Integrity = false;

@@ -65,6 +65,11 @@ void Globals::ReadUserStore() {
     StoreWarnings.clear();
     SplashEnable = store.Read("Splash Enable", true);
     Details = store.Read("Details", true);
+    // A negative size is no size: the default stands.
+    OverviewCacheMegabytes = store.Read("Overview Cache MB", std::int32_t{4096});
+    if (OverviewCacheMegabytes < 0) {
+        OverviewCacheMegabytes = 4096;
+    }
     Properties = store.Read("Properties", false);
     Preferences = store.Read("Preferences", false);
     Integrity = store.Read("Integrity", false);
@@ -123,6 +128,7 @@ void Globals::WriteUserStore() {
     store.IntoSubkey("Preferences");
     store.Write("Splash Enable", SplashEnable);
     store.Write("Details", Details);
+    store.Write("Overview Cache MB", OverviewCacheMegabytes);
     store.Write("Properties", Properties);
     store.Write("Preferences", Preferences);
     store.Write("Integrity", Integrity);
