@@ -1,6 +1,7 @@
 #include "overview/overviewcache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <vector>
@@ -173,12 +174,7 @@ ReadResult ReadRows(FrameReader& reader, std::int64_t blockFrames, std::int64_t 
             while (at < block.Count()) {
                 const std::int64_t take = std::min(block.Count() - at, blockFrames - filled);
                 for (std::size_t c = 0; c < channels; ++c) {
-                    const double* values = block.I(c).data() + at;
-                    OverviewEntry entry = row[c];
-                    for (std::int64_t k = 0; k < take; ++k) {
-                        AddToEntry(entry, values[k]);
-                    }
-                    row[c] = entry;
+                    AddRangeToEntry(row[c], block.I(c).data() + at, take);
                 }
                 at += take;
                 filled += take;
@@ -193,8 +189,15 @@ ReadResult ReadRows(FrameReader& reader, std::int64_t blockFrames, std::int64_t 
         stop, progress);
 }
 
+// The same block read again: the same extremes, and sums equal up to the rounding of a fold
+// split elsewhere (blocks of a packet file need not start where they did).
 bool SameEntry(const OverviewEntry& a, const OverviewEntry& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    const auto near = [](double x, double y) {
+        return x == y || std::fabs(x - y) <= 1e-9 * std::max(std::fabs(x), std::fabs(y));
+    };
+    return std::memcmp(&a.minimum, &b.minimum, sizeof a.minimum) == 0 &&
+           std::memcmp(&a.maximum, &b.maximum, sizeof a.maximum) == 0 && near(a.sum, b.sum) &&
+           near(a.sumOfSquares, b.sumOfSquares);
 }
 
 }  // namespace

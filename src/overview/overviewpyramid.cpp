@@ -90,6 +90,47 @@ void MergeEntry(OverviewEntry& into, const OverviewEntry& from) {
     into.sumOfSquares += from.sumOfSquares;
 }
 
+void AddRangeToEntry(OverviewEntry& entry, const double* values, std::int64_t n) {
+    using Lanes = double __attribute__((vector_size(16)));
+    Lanes low0 = {entry.minimum, entry.minimum};
+    Lanes low1 = low0;
+    Lanes high0 = {entry.maximum, entry.maximum};
+    Lanes high1 = high0;
+    Lanes sum0 = {0, 0};
+    Lanes sum1 = sum0;
+    Lanes squares0 = sum0;
+    Lanes squares1 = sum0;
+    std::int64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Lanes a;
+        Lanes b;
+        std::memcpy(&a, values + i, sizeof a);
+        std::memcpy(&b, values + i + 2, sizeof b);
+        // The comparisons leave NaN out, as the scalar fold does.
+        low0 = a < low0 ? a : low0;
+        high0 = a > high0 ? a : high0;
+        low1 = b < low1 ? b : low1;
+        high1 = b > high1 ? b : high1;
+        sum0 += a;
+        sum1 += b;
+        squares0 += a * a;
+        squares1 += b * b;
+    }
+    OverviewEntry result = entry;
+    for (const double v : {low0[0], low0[1], low1[0], low1[1]}) {
+        result.minimum = v < result.minimum ? v : result.minimum;
+    }
+    for (const double v : {high0[0], high0[1], high1[0], high1[1]}) {
+        result.maximum = v > result.maximum ? v : result.maximum;
+    }
+    result.sum += (sum0[0] + sum0[1]) + (sum1[0] + sum1[1]);
+    result.sumOfSquares += (squares0[0] + squares0[1]) + (squares1[0] + squares1[1]);
+    for (; i < n; ++i) {
+        AddToEntry(result, values[i]);
+    }
+    entry = result;
+}
+
 std::int64_t OverviewBlockFrames(int sampleBytes) {
     return sampleBytes >= 2 ? 256 : 512;
 }

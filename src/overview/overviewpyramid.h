@@ -35,6 +35,9 @@ inline void AddToEntry(OverviewEntry& entry, double value) {
     entry.sumOfSquares += value * value;
 }
 void MergeEntry(OverviewEntry& into, const OverviewEntry& from);
+// AddToEntry for each of n values: the same extremes; the sums in another order, with four
+// running sums apart, so that the fold keeps up with the read.
+void AddRangeToEntry(OverviewEntry& entry, const double* values, std::int64_t n);
 
 // Frames per block of the lowest level for samples of sampleBytes bytes: a block covers at
 // least 512 bytes of each channel, so the overview stays below 1/15 of the data.

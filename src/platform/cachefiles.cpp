@@ -90,8 +90,8 @@ bool MappedFile::Open(const std::string& path) {
     struct stat info {};
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
     if (ok) {
-        void* view =
-            mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        void* view = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                          MAP_PRIVATE | MAP_POPULATE, fd, 0);
         ok = view != MAP_FAILED;
         if (ok) {
             m_data = static_cast<unsigned char*>(view);

@@ -49,7 +49,7 @@ std::shared_ptr<const OverviewPyramid> OverviewKeeper::ForPlot(DataSet& dataSet,
     }
     m_tried = attempt;
     m_pyramid = OpenOverview(reader, request);
-    if (m_pyramid != nullptr || bytes < kOverviewMinimumFileBytes) {
+    if (m_pyramid != nullptr || bytes < m_minimumFileBytes) {
         return m_pyramid;
     }
     if (!m_background) {

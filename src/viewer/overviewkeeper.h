@@ -29,12 +29,14 @@ public:
     ~OverviewKeeper() override;
 
     // The overview current for the data reader reads, or null. When there is none, the
-    // recording is a file of kOverviewMinimumFileBytes or more and no build for it runs,
+    // recording is a file large enough and no build for it runs,
     // starts one.
     std::shared_ptr<const OverviewPyramid> ForPlot(DataSet& dataSet, const FrameReader& reader,
                                                    int sourceKind);
     // Total size the cache folder may take.
     void SetCacheLimit(std::int64_t bytes) { m_cacheLimit = bytes; }
+    // Files smaller than this get no overview (kOverviewMinimumFileBytes; tests lower it).
+    void SetMinimumFileBytes(std::int64_t bytes) { m_minimumFileBytes = bytes; }
     // Stops a running build; what it has read is dropped.
     void Cancel();
     bool IsBuilding() const { return m_runner.IsRunning(); }
@@ -46,6 +48,7 @@ private:
     bool m_background;
     StatusHandler m_onStatus;
     std::int64_t m_cacheLimit = kOverviewDefaultCacheLimitBytes;
+    std::int64_t m_minimumFileBytes = kOverviewMinimumFileBytes;
     std::shared_ptr<const OverviewPyramid> m_pyramid;
     // What was last looked for or built, so that a plot does not look again for a cache
     // that was not there or try again a build that failed.
