@@ -49,9 +49,8 @@ void SampleStatistics::AddRange(const double* values, std::size_t n) {
 
 void SampleStatistics::AddSummary(std::uint32_t count, double minimum, double maximum, double sum,
                                   double sumOfSquares) {
-    if (count == 0) {
-        return;
-    }
+    // No early return for a count of 0: the count wraps as Add's does, and a block of
+    // 2^32 values still adds its sums. Empty blocks hold +inf and -inf, which change nothing.
     if (!(minimum >= m_minimum)) {
         m_minimum = minimum;
         m_indexOfMinimum = m_count;

@@ -14,6 +14,8 @@ namespace korvane {
 namespace {
 
 constexpr const char* kCacheSuffix = ".kvo";
+// A temporary file untouched this long belongs to no running build.
+constexpr std::int64_t kStaleTemporaryNs = 24LL * 3600 * 1000000000;
 // Level-0 rows written at a time.
 constexpr std::size_t kRowsPerWrite = 4096;
 
@@ -388,6 +390,13 @@ bool DropOverview(const FrameReader& reader, const OverviewRequest& request) {
 
 void TrimOverviewCache(const std::string& folder, std::int64_t limitBytes,
                        const std::string& keep) {
+    // What a build that was killed left behind; one still running writes more often.
+    const std::int64_t stale = CurrentTimeNs() - kStaleTemporaryNs;
+    for (const CacheEntry& entry : ListCacheEntries(folder, ".tmp")) {
+        if (entry.modifiedNs < stale && entry.path.find(kCacheSuffix) != std::string::npos) {
+            RemoveFile(entry.path);
+        }
+    }
     std::vector<CacheEntry> entries = ListCacheEntries(folder, kCacheSuffix);
     std::sort(entries.begin(), entries.end(),
               [](const CacheEntry& a, const CacheEntry& b) { return a.modifiedNs < b.modifiedNs; });

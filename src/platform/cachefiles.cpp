@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <utility>
 
@@ -201,6 +202,12 @@ std::vector<CacheEntry> ListCacheEntries(const std::string& folder, std::string_
 
 void TouchFile(const std::string& path) {
     utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
+}
+
+std::int64_t CurrentTimeNs() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Nanoseconds(now);
 }
 
 bool RemoveFile(const std::string& path) {

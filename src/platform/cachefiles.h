@@ -71,6 +71,8 @@ std::vector<CacheEntry> ListCacheEntries(const std::string& folder, std::string_
 // one young again.
 void TouchFile(const std::string& path);
 bool RemoveFile(const std::string& path);
+// The wall-clock time, in the modification times' scale.
+std::int64_t CurrentTimeNs();
 
 // Size and modification time (ns) of the file at path; false when it is no regular file.
 bool FileIdentity(const std::string& path, std::int64_t& bytes, std::int64_t& modifiedNs);

@@ -40,11 +40,15 @@ std::shared_ptr<const OverviewPyramid> OverviewKeeper::ForPlot(DataSet& dataSet,
     if (!FileIdentity(request.dataPath, bytes, modified)) {
         return nullptr;  // shared memory, or a file gone: nothing to cache
     }
+    // A build for this file runs: a file that grows while it does is extended after it.
+    const std::string cachePath = OverviewCachePath(reader, request);
+    if (m_runner.IsRunning() && cachePath == m_building) {
+        return nullptr;
+    }
     // The same file, layout and length as last time: its cache was looked for already.
-    const std::string attempt = OverviewCachePath(reader, request) + "|" + std::to_string(bytes) +
-                                "|" + std::to_string(modified) + "|" +
-                                std::to_string(reader.Frames());
-    if (attempt == m_tried || (m_runner.IsRunning() && attempt == m_building)) {
+    const std::string attempt = cachePath + "|" + std::to_string(bytes) + "|" +
+                                std::to_string(modified) + "|" + std::to_string(reader.Frames());
+    if (attempt == m_tried) {
         return nullptr;
     }
     m_tried = attempt;
@@ -58,7 +62,7 @@ std::shared_ptr<const OverviewPyramid> OverviewKeeper::ForPlot(DataSet& dataSet,
         Finished(std::move(result));
         return m_pyramid;
     }
-    m_building = attempt;
+    m_building = cachePath;
     if (auto* qtUi = dynamic_cast<QtUserInterface*>(&Ui()); qtUi != nullptr) {
         qtUi->ClearStopRequest();  // an Escape from before does not stop this build
     }

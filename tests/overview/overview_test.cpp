@@ -410,6 +410,13 @@ TEST_F(OverviewTest, SizeCapEvictsTheOldestFirst) {
     EXPECT_TRUE(std::filesystem::exists(caches[0]));
     EXPECT_FALSE(std::filesystem::exists(caches[1]));
     EXPECT_TRUE(std::filesystem::exists(caches[2]));
+    // A temporary file of a build that was killed goes once it is a day old.
+    const std::string killed = m_cache.Write("dead.kvo.1.tmp", "x");
+    const std::string running = m_cache.Write("live.kvo.2.tmp", "x");
+    SetModified(killed, std::time(nullptr) - 2 * 86400);
+    TrimOverviewCache(m_cache.Path().string(), 1LL << 40);
+    EXPECT_FALSE(std::filesystem::exists(killed));
+    EXPECT_TRUE(std::filesystem::exists(running));
     // The one just built stays even when it alone is over the limit.
     TrimOverviewCache(m_cache.Path().string(), 0, caches[2]);
     EXPECT_FALSE(std::filesystem::exists(caches[0]));
