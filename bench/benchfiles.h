@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -66,4 +67,27 @@ inline const void* MapBenchFile(const std::string& path, std::int64_t bytes) {
         std::abort();
     }
     return view;
+}
+
+// Makes path a recording of bytes bytes of 16-bit frames of channels channels, each a sine
+// of its own frequency with a little deterministic noise (kept when the file already has
+// that size), read once so that a benchmark measures the work, not the disk.
+inline void PrepareSineRecording(const std::string& path, std::int64_t bytes, int channels) {
+    std::vector<std::int16_t> table(65536);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        table[i] = static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 / 65536));
+    }
+    std::uint32_t noise = 12345;
+    std::int64_t frame = 0;
+    PrepareCachedRecording(path, bytes, [&](std::vector<std::int16_t>& chunk) {
+        for (std::size_t i = 0; i < chunk.size();
+             i += static_cast<std::size_t>(channels), ++frame) {
+            for (int c = 0; c < channels; ++c) {
+                noise = noise * 1664525u + 1013904223u;
+                const auto phase = static_cast<std::uint16_t>(frame * (659 + 1370 * c));
+                chunk[i + static_cast<std::size_t>(c)] =
+                    static_cast<std::int16_t>(table[phase] + (noise >> 29));
+            }
+        }
+    });
 }

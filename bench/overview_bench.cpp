@@ -11,11 +11,9 @@
 // set to), and read once so that every run measures the work, not the disk.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,35 +41,7 @@ void PrepareFile() {
         const std::string cache = BenchFolder() + "/korvane-bench-cache";
         std::filesystem::create_directories(cache);
         setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-        std::error_code error;
-        if (std::filesystem::file_size(FilePath(), error) !=
-            static_cast<std::uintmax_t>(kFileBytes)) {
-            std::vector<std::int16_t> table(65536);
-            for (std::size_t i = 0; i < table.size(); ++i) {
-                table[i] =
-                    static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 / 65536));
-            }
-            std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
-            std::vector<std::int16_t> chunk(std::size_t{1} << 20);
-            std::uint32_t noise = 12345;
-            std::int64_t frame = 0;
-            for (std::int64_t written = 0; written < kFileBytes;
-                 written += static_cast<std::int64_t>(chunk.size() * 2)) {
-                for (std::size_t i = 0; i < chunk.size(); i += kChannels, ++frame) {
-                    for (int c = 0; c < kChannels; ++c) {
-                        noise = noise * 1664525u + 1013904223u;
-                        const auto phase = static_cast<std::uint16_t>(frame * (659 + 1370 * c));
-                        chunk[i + c] = static_cast<std::int16_t>(table[phase] + (noise >> 29));
-                    }
-                }
-                out.write(reinterpret_cast<const char*>(chunk.data()),
-                          static_cast<std::streamsize>(chunk.size() * 2));
-            }
-        }
-        std::ifstream in(FilePath(), std::ios::binary);
-        std::vector<char> buffer(std::size_t{1} << 20);
-        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
-        }
+        PrepareSineRecording(FilePath(), kFileBytes, kChannels);
         return true;
     }();
     benchmark::DoNotOptimize(ready);

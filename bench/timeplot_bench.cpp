@@ -45,21 +45,7 @@ const std::string& FilePath() {
 // Four sines with a little deterministic noise, written once.
 void PrepareFile() {
     static const bool ready = [] {
-        std::vector<std::int16_t> table(65536);
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            table[i] = static_cast<std::int16_t>(8000 * std::sin(i * 2 * 3.14159265358979 / 65536));
-        }
-        std::uint32_t noise = 12345;
-        std::int64_t frame = 0;
-        PrepareCachedRecording(FilePath(), kFileBytes, [&](std::vector<std::int16_t>& chunk) {
-            for (std::size_t i = 0; i < chunk.size(); i += kChannels, ++frame) {
-                for (int c = 0; c < kChannels; ++c) {
-                    noise = noise * 1664525u + 1013904223u;
-                    const auto phase = static_cast<std::uint16_t>(frame * (659 + 1370 * c));
-                    chunk[i + c] = static_cast<std::int16_t>(table[phase] + (noise >> 29));
-                }
-            }
-        });
+        PrepareSineRecording(FilePath(), kFileBytes, kChannels);
         return true;
     }();
     benchmark::DoNotOptimize(ready);
