@@ -78,7 +78,8 @@ void TForm1::RefreshTimerTimer() {
 
 void TForm1::FollowDataFile() {
     DataSet* dataSet = OpenDataSet();
-    // The criteria search reads the data set between its polls.
+    // A running criteria search measures the data as they stood when it began, and the
+    // offset it finds belongs to them.
     if (dataSet == nullptr || (m_fftForm != nullptr && m_fftForm->IsSearching())) {
         return;
     }
@@ -107,8 +108,12 @@ void TForm1::TimerUpdateButtonClick() {
 }
 
 void TForm1::SourceFormButtonClick() {
-    // What a running plot would draw may belong to a recording the dialog replaces.
+    // What a running plot would draw, or a search find, may belong to a recording the
+    // dialog replaces.
     DropPlot();
+    if (m_fftForm != nullptr) {
+        m_fftForm->StopSearch();
+    }
     m_refreshTimer->stop();
     m_timerUpdateButton->setChecked(false);
     Globals& settings = Globals::Instance();

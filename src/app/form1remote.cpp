@@ -22,11 +22,6 @@
 
 namespace korvane {
 
-namespace {
-// How often requests held back by a running criteria search look again.
-constexpr int kSearchRetryMs = 100;
-}  // namespace
-
 void TForm1::StartRemoteControl() {
     QWidget* sheet = Sheet(kServerPage);
     m_serverPage = new ServerPage(sheet);
@@ -112,14 +107,12 @@ void TForm1::DeliverRemoteMessages() {
     if (m_sourceForm != nullptr && m_sourceForm->isVisible()) {
         return;
     }
-    if (m_fftForm != nullptr && m_fftForm->IsSearching()) {
-        // The criteria search reads the data set between its polls; a request that replaced
-        // it would pull it from under the search. Look again once the search may have ended.
-        QTimer::singleShot(kSearchRetryMs, this, &TForm1::DeliverRemoteMessages);
-        return;
+    // A running plot or criteria search reads through a reader of its own: a request is
+    // carried out at once. The search is dropped, as the host now decides what is shown;
+    // the plot the request starts (or the recording it shows) replaces the running one.
+    if (m_fftForm != nullptr) {
+        m_fftForm->StopSearch();
     }
-    // A running plot reads through a reader of its own: a request is carried out at once,
-    // and the plot it starts (or the recording it shows) replaces the running one.
     m_remote->MessageCenter().DeliverPending();
 }
 

@@ -35,6 +35,8 @@ namespace korvane {
 namespace {
 
 constexpr int kProgressTimerMs = 500;
+// How often a running search looks whether Escape or Ctrl asks it to stop.
+constexpr int kSearchStopPollMs = 25;
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -69,9 +71,7 @@ std::int32_t TFFTForm::BinsPerHarmonicValue(const QString& text) {
     return kDefaultBinsPerHarmonic;
 }
 
-TFFTForm::TFFTForm(QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint),
-      m_analyser(std::make_unique<AdcStats>()) {
+TFFTForm::TFFTForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("FFTForm"));
     setWindowTitle(tr("FFT Options"));
     BuildControls();
@@ -82,6 +82,7 @@ TFFTForm::TFFTForm(QWidget* owner)
 }
 
 TFFTForm::~TFFTForm() {
+    StopSearch();
     // The panel goes before the settings do; what it shows is what they keep.
     if (Globals::Exists()) {
         StoreControls();
@@ -173,6 +174,8 @@ void TFFTForm::BuildControls() {
 
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(kProgressTimerMs);
+    m_searchStopPoll = new QTimer(this);
+    m_searchStopPoll->setInterval(kSearchStopPollMs);
 }
 
 void TFFTForm::ConnectControls() {
@@ -213,6 +216,7 @@ void TFFTForm::ConnectControls() {
     connect(m_clearExtents, &QPushButton::clicked, this, &TFFTForm::ClearExtentsClick);
     connect(m_findNext, &QPushButton::clicked, this, &TFFTForm::FindNextCriteriaViolationClick);
     connect(m_progressTimer, &QTimer::timeout, this, &TFFTForm::ProgressTimerTimer);
+    connect(m_searchStopPoll, &QTimer::timeout, this, &TFFTForm::PollSearchStop);
 }
 
 std::int64_t TFFTForm::DataLength() const {

@@ -7,8 +7,12 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stop_token>
+#include <utility>
 
+#include "viewer/jobrunner.h"
 #include "viewer/optionpanelparts.h"
 
 class QCheckBox;
@@ -76,6 +80,14 @@ public:
     // The Frequency page's analyser: the search measures with its exclusion ranges.
     void SetViewAnalyser(const AdcStats* analyser) { m_viewAnalyser = analyser; }
     bool IsSearching() const { return m_searching; }
+    // Stops a running search and drops its result: the offset stays where it was. For
+    // whatever replaces the recording or the view the search would move.
+    void StopSearch();
+    // Called on the search's worker after its first frame; tests hold a search there to
+    // act while it is really running.
+    void SetSearchReadHook(std::function<void(std::stop_token)> hook) {
+        m_searchReadHook = std::move(hook);
+    }
 
     // ---- Event handlers ----
     void FormShow();
@@ -118,7 +130,10 @@ private:
     bool ReadInteger(CommitLineEdit* edit, std::int64_t* value);
     bool ReadFloat(CommitLineEdit* edit, double* value);
     std::int64_t DataLength() const;
-    std::unique_ptr<AdcStats> m_analyser;  // the search's own
+    // The search has ended, found, stopped or dropped: the controls are free again.
+    void EndSearch();
+    void PollSearchStop();
+
     const AdcStats* m_viewAnalyser = nullptr;
     bool m_loaded = false;
     bool m_loading = false;
@@ -149,6 +164,12 @@ private:
     QPushButton* m_findNext = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QTimer* m_progressTimer = nullptr;
+    QTimer* m_searchStopPoll = nullptr;
+    std::function<void(std::stop_token)> m_searchReadHook;
+    // Each search's number: a result whose search was dropped meanwhile is never applied.
+    std::uint64_t m_searchSerial = 0;
+    // Last: it goes first, joining a search still running before the rest is gone.
+    JobRunner m_searchJobs;
 };
 
 }  // namespace korvane

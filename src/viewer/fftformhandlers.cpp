@@ -1,8 +1,8 @@
 // The frequency options panel's handlers: each control commits its own setting and asks
 // for a refresh; the criteria search.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -13,6 +13,8 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "analysis/adcstats.h"
 #include "analysis/criteriasearch.h"
@@ -24,22 +26,12 @@
 #include "settings/globals.h"
 #include "viewer/fftform.h"
 #include "viewer/qtuserinterface.h"
-#include "viewer/waitcursor.h"
 #include "viewer/widgets/commitedit.h"
 #include "viewmodel/analysissettings.h"
 #include "viewmodel/frequencyview.h"
 #include "viewmodel/viewstate.h"
 
 namespace korvane {
-
-namespace {
-
-// How often a running search lets events through and looks at Ctrl and Escape: often
-// enough for the progress bar and a prompt stop, rarely enough that asking the display
-// for the keyboard state costs nothing next to the analysis.
-constexpr qint64 kSearchPollMs = 25;
-
-}  // namespace
 
 bool TFFTForm::ReadInteger(CommitLineEdit* edit, std::int64_t* value) {
     return ReadIntegerEntry(this, edit, value);
@@ -207,12 +199,15 @@ void TFFTForm::ProgressTimerTimer() {
     if (length <= 0 || !Globals::Exists()) {
         return;
     }
-    const double position = Globals::Instance().CurrentOffset / static_cast<double>(length);
+    // Where the running search stands; the offset shown moves only once it has ended.
+    const double position = Globals::Instance().SearchPosition / static_cast<double>(length);
     m_progressBar->setValue(
         static_cast<int>(std::clamp(position * kScrollBarMaximum, 0.0, double{kScrollBarMaximum})));
-    m_progressBar->repaint();
 }
 
+// The request, the analyser's exclusions and the reader are fixed here; the search runs on
+// a worker with an analyser and a reader of its own, so the window stays live and the
+// recording may be refreshed or replaced meanwhile. Only its result touches the settings.
 void TFFTForm::FindNextCriteriaViolationClick() {
     if (m_searching || !Globals::Exists()) {
         return;
@@ -224,13 +219,6 @@ void TFFTForm::FindNextCriteriaViolationClick() {
     if (data == nullptr || !data->GetEnabled() || data->SampleCount() == 0) {
         return;
     }
-    // Another recording may be opened while events run: the search reads through a reader
-    // of its own, and its result is dropped when the recording it searched is gone.
-    const std::string searchedFile = settings.BddFileName;
-    const auto replaced = [&] {
-        return !Globals::Exists() || Globals::Instance().GetDataSet() != data ||
-               Globals::Instance().BddFileName != searchedFile;
-    };
     CriteriaSearchRequest request;
     request.options = FrequencyOptionsFromSettings(settings);
     LimitToData(request.options, data->SampleCount());
@@ -239,57 +227,103 @@ void TFFTForm::FindNextCriteriaViolationClick() {
     request.threshold = settings.CriteriaThreshold;
     request.leap = settings.Leap;
     // The frame test leaves out what the page leaves out.
-    m_analyser->ClearExclusionRanges();
+    std::vector<AdcStats::Range> exclusions;
     if (m_viewAnalyser != nullptr) {
-        for (const AdcStats::Range& range : m_viewAnalyser->ExclusionRanges()) {
-            m_analyser->AddExclusionRange(range.start, range.end);
-        }
+        exclusions = m_viewAnalyser->ExclusionRanges();
     }
-    const std::unique_ptr<FrameReader> reader = data->MakeFrameReader();
+    std::unique_ptr<FrameReader> reader = data->MakeFrameReader();
 
+    if (auto* qtUi = dynamic_cast<QtUserInterface*>(&Ui()); qtUi != nullptr) {
+        qtUi->ClearStopRequest();
+    }
+    // Ctrl held as the search starts: one frame is examined, and the page moves to it.
+    const bool oneFrame = Ui().IsStopRequested();
+    const std::uint64_t serial = ++m_searchSerial;
+    const std::string searchedFile = settings.BddFileName;
     m_searching = true;
     m_findNext->setEnabled(false);
     m_progressBar->setRange(0, kScrollBarMaximum);
     m_progressBar->setValue(0);
+    settings.SearchPosition = request.options.offset;
     m_progressTimer->start();
-    CriteriaSearchResult result;
-    {
-        WaitCursor wait;
-        if (auto* qtUi = dynamic_cast<QtUserInterface*>(&Ui()); qtUi != nullptr) {
-            qtUi->ClearStopRequest();
-        }
-        // The search still runs on this thread: now and then it lets events through, so
-        // that Escape and Ctrl can stop it.
-        std::stop_source stop;
-        QElapsedTimer clock;
-        result = FindNextCriteriaViolation(
-            *m_analyser, *reader, request, stop.get_token(), [&](std::int64_t next, std::int64_t) {
-                if (replaced()) {
-                    stop.request_stop();
-                    return;
-                }
-                settings.CurrentOffset = static_cast<double>(next);
-                settings.SearchPosition = static_cast<double>(next);
-                if (clock.isValid() && clock.elapsed() < kSearchPollMs) {
-                    return;
-                }
-                clock.start();
-                UserInterface& ui = Ui();
-                ui.ProcessPendingEvents();
-                if (replaced() || ui.IsStopRequested()) {
-                    stop.request_stop();
-                }
-            });
+    m_searchStopPoll->start();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+
+    m_searchJobs.Start(
+        [reader = std::shared_ptr<FrameReader>(std::move(reader)), request,
+         exclusions = std::move(exclusions), oneFrame,
+         hook = m_searchReadHook](std::stop_token stop, const ProgressCallback& progress) {
+            AdcStats analyser;
+            for (const AdcStats::Range& range : exclusions) {
+                analyser.AddExclusionRange(range.start, range.end);
+            }
+            // The search itself looks at this source only, so that one examined frame can
+            // end it as a stop request would.
+            std::stop_source own;
+            const std::stop_callback forward(stop, [&own] { own.request_stop(); });
+            bool first = true;
+            return FindNextCriteriaViolation(analyser, *reader, request, own.get_token(),
+                                             [&](std::int64_t next, std::int64_t total) {
+                                                 if (progress) {
+                                                     progress(next, total);
+                                                 }
+                                                 if (!first) {
+                                                     return;
+                                                 }
+                                                 first = false;
+                                                 if (oneFrame) {
+                                                     own.request_stop();
+                                                 }
+                                                 if (hook) {
+                                                     hook(stop);
+                                                 }
+                                             });
+        },
+        [this, serial, searchedFile](CriteriaSearchResult&& result) {
+            if (serial != m_searchSerial) {
+                return;
+            }
+            EndSearch();
+            // The recording searched is no longer the one shown: its offset means nothing.
+            if (!Globals::Exists() || Globals::Instance().BddFileName != searchedFile ||
+                result.status == JobStatus::Failed) {
+                return;
+            }
+            Globals::Instance().CurrentOffset = result.offset;
+            emit ViewChanged();
+        },
+        [](std::int64_t next, std::int64_t) {
+            if (Globals::Exists()) {
+                Globals::Instance().SearchPosition = static_cast<double>(next);
+            }
+        });
+}
+
+void TFFTForm::PollSearchStop() {
+    // Escape or Ctrl: the search ends where it stands, and the page moves there.
+    if (m_searching && Ui().IsStopRequested()) {
+        m_searchJobs.Cancel();
     }
-    m_progressBar->setValue(kScrollBarMaximum);
-    m_progressTimer->stop();
-    m_findNext->setEnabled(true);
-    m_searching = false;
-    if (replaced()) {
+}
+
+void TFFTForm::StopSearch() {
+    if (!m_searching) {
         return;
     }
-    settings.CurrentOffset = result.offset;
-    emit ViewChanged();
+    ++m_searchSerial;
+    m_searchJobs.Cancel();
+    EndSearch();
+}
+
+void TFFTForm::EndSearch() {
+    m_searchStopPoll->stop();
+    m_progressTimer->stop();
+    m_progressBar->setValue(kScrollBarMaximum);
+    m_findNext->setEnabled(true);
+    if (m_searching) {
+        m_searching = false;
+        QApplication::restoreOverrideCursor();
+    }
 }
 
 }  // namespace korvane

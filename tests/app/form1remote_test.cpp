@@ -2,6 +2,7 @@
 // mail slot client in a private runtime folder drive a window shown offscreen.
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -386,26 +387,40 @@ private slots:
         QVERIFY(!hold.Held());
     }
 
-    // The criteria search reads the data set between its polls: a host's PLOT arriving
-    // then waits until the search has ended.
-    void aPlotAskedForDuringACriteriaSearchWaitsForIt() {
+    // The window on "rec" with a criteria search held on its worker after its first frame.
+    TForm1& OpenWithARunningSearch(test::PlotHold& hold) {
         // 128-point frames: the search has thousands of frames of "rec" to go through.
         TForm1& form = Open([](Globals& settings) { settings.FftGraph.Points = 0; });
-        const std::string other = WriteOther(*m_folder);
-        bool replacedInside = true;
-        bool searching = false;
-        m_user.duringLongWork = [&] {
-            searching = form.FFTForm()->IsSearching();
-            QCOMPARE(Exchange(Port(), "PLOT\n" + other + "\n"), kAck);
-            QTRY_VERIFY(Log().contains("PLOT(" + QString::fromStdString(other) + ")"));
-            QTest::qWait(50);
-            replacedInside = Globals::Instance().BddFileName != m_folder->File("rec.bdd");
-        };
-        QVERIFY(form.FFTForm() != nullptr);
+        form.FFTForm()->SetSearchReadHook(hold.Hook());
         form.FFTForm()->FindNextCriteriaViolationClick();
-        QVERIFY(searching);
-        QVERIFY(!replacedInside);
+        return form;
+    }
+
+    // The search reads through a reader and an analyser of its own: a host's PLOT stops it
+    // and is shown at once, and what the search would have found is never applied.
+    void aPlotAskedForDuringACriteriaSearchStopsItAndIsShownAtOnce() {
+        test::PlotHold hold;
+        TForm1& form = OpenWithARunningSearch(hold);
+        QTRY_VERIFY(hold.Held());
+        const std::string other = WriteOther(*m_folder);
+        QCOMPARE(Exchange(Port(), "PLOT\n" + other + "\n"), kAck);
         QTRY_VERIFY(form.windowTitle().endsWith("other.bdd"));
+        QVERIFY(!form.FFTForm()->IsSearching());
+        QVERIFY(form.FFTForm()->FindNextButton()->isEnabled());
+        QTRY_VERIFY(hold.Stopped());
+        QCOMPARE(Globals::Instance().CurrentOffset, 0.0);
+        QCOMPARE(form.AnalyzeEdit()->count(), 2);
+    }
+
+    void aQuitDuringACriteriaSearchClosesTheWindowAndStopsIt() {
+        test::PlotHold hold;
+        TForm1& form = OpenWithARunningSearch(hold);
+        QTRY_VERIFY(hold.Held());
+        QCOMPARE(Exchange(Port(), "QUIT\n\n"), kAck);
+        QTRY_VERIFY(!form.isVisible());
+        QTRY_VERIFY(hold.Stopped());
+        m_form.reset();
+        QVERIFY(!hold.Held());
     }
 
     void theMailSlotCarriesTheSameCommands() {

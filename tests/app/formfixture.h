@@ -38,17 +38,9 @@ public:
     bool IsShiftHeld() override { return false; }
     bool IsCtrlHeld() override { return ctrlHeld; }
     bool IsStopRequested() override { return ctrlHeld || stopRequested; }
-    void ProcessPendingEvents() override {
-        if (duringLongWork) {
-            // Once: what a person does while a search lets events through.
-            auto work = std::move(duringLongWork);
-            duringLongWork = nullptr;
-            work();
-        }
-    }
+    void ProcessPendingEvents() override {}
     void Beep() override { ++beeps; }
 
-    std::function<void()> duringLongWork;
     bool ctrlHeld = false;
     bool stopRequested = false;
     MessageResult answer = MessageResult::Ok;
@@ -170,9 +162,10 @@ inline TForm1& OpenWindowOnPage(std::unique_ptr<TForm1>& form, const TempFolder&
     });
 }
 
-// Holds the first background plot on its worker once it has read its first frames, until
-// it is stopped (a newer plot, a stop request, the window going) or released; later plots
-// pass. A running plot is thus really running when a test acts, without timing guesses.
+// Holds the first background plot (or criteria search) on its worker once it has read its
+// first frames, until it is stopped (a newer one, a stop request, the window going) or
+// released; later ones pass. A running job is thus really running when a test acts,
+// without timing guesses.
 class PlotHold {
 public:
     PlotHold() = default;
@@ -182,8 +175,9 @@ public:
     PlotHold(const PlotHold&) = delete;
     PlotHold& operator=(const PlotHold&) = delete;
 
-    void Install(TForm1& form) {
-        form.SetPlotReadHook([state = m_state](std::stop_token stop) { state->Hold(stop); });
+    void Install(TForm1& form) { form.SetPlotReadHook(Hook()); }
+    std::function<void(std::stop_token)> Hook() {
+        return [state = m_state](std::stop_token stop) { state->Hold(stop); };
     }
     bool Held() {
         std::lock_guard lock(m_state->mutex);

@@ -484,6 +484,9 @@ private slots:
         TFFTForm& panel = *form.FFTForm();
         QVERIFY(Quality(form, 1).toDouble() > 50);
         panel.FindNextButton()->click();
+        QVERIFY(panel.IsSearching());
+        QVERIFY(!panel.FindNextButton()->isEnabled());
+        QTRY_VERIFY(!panel.IsSearching());
         QCOMPARE(Settings().CurrentOffset, 8192.0);
         QCOMPARE(panel.ProgressBar()->value(), 1000);
         QVERIFY(!panel.ProgressTimer()->isActive());
@@ -496,6 +499,7 @@ private slots:
         Settings().CurrentOffset = 0;
         m_user.ctrlHeld = true;
         panel.FindNextButton()->click();
+        QTRY_VERIFY(!panel.IsSearching());
         QCOMPARE(Settings().CurrentOffset, 256.0);
     }
 
@@ -511,13 +515,26 @@ private slots:
             settings.Leap = 256;
             settings.CriteriaThreshold = 0;  // nothing fails
         });
+        TFFTForm& panel = *form.FFTForm();
+        test::PlotHold hold;
+        panel.SetSearchReadHook(hold.Hook());
         {
             QtUserInterface ui;  // the program's own: Escape is a stop request
+            panel.FindNextButton()->click();
+            // Held on its worker after the first frame: the window goes on meanwhile, and
+            // the offset shown stays until the search ends.
+            QTRY_VERIFY(hold.Held());
+            QVERIFY(panel.IsSearching());
+            QCOMPARE(Settings().CurrentOffset, 0.0);
             QApplication::postEvent(&form, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
-            form.FFTForm()->FindNextButton()->click();
+            QTRY_VERIFY(!panel.IsSearching());
         }
         SetUserInterface(&m_user);
+        QVERIFY(hold.Stopped());
+        // Stopped mid-file: the page moves to the last frame examined, not the end.
         QCOMPARE(Settings().CurrentOffset, 256.0);
+        QVERIFY(panel.FindNextButton()->isEnabled());
+        QCOMPARE(form.Current()->text(), QString("256"));
     }
 
     void theQualityTableAgreesWithTheCommandLine() {
