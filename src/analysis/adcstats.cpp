@@ -62,6 +62,22 @@ void AdcStats::SetAlpha(float alpha) {
     m_configured = false;
 }
 
+void AdcStats::CopySettings(const AdcStats& other) {
+    SetOrder(other.m_order);
+    SetBits(other.m_bits);
+    SetHarmonics(other.m_harmonics);
+    SetWindow(other.m_window);
+    SetPowerSpectrum(other.m_powerSpectrum);
+    SetKeepDc(other.m_keepDc);
+    SetIntermodulationMode(other.m_intermodulation);
+    SetBinsPerHarmonic(other.m_binsPerHarmonic);
+    SetScale(other.m_scale);
+    SetOffset(other.m_offset);
+    SetAlpha(other.m_engine.Alpha());
+    SetAveraging(other.m_engine.Averaging());
+    m_exclusions = other.m_exclusions;
+}
+
 void AdcStats::Configure() {
     m_points = std::uint32_t{1} << m_order;
     m_half = m_points / 2;

@@ -53,6 +53,11 @@ public:
     AdcStats(const AdcStats&) = delete;
     AdcStats& operator=(const AdcStats&) = delete;
 
+    // Takes every setting of other (order, bits, harmonics, window, modes, scale, offset,
+    // alpha, averaging, exclusion ranges) and none of its frame, results or completion
+    // event: an analyser of the same options for work on another thread.
+    void CopySettings(const AdcStats& other);
+
     // Setters only mark the analyser unconfigured; the work happens at the next Reset or
     // sample. Orders outside 7 ... 22 are taken as the nearest supported one, harmonics
     // outside 0 ... kMaxHarmonics as the nearest limit.

@@ -44,6 +44,7 @@ class OverviewKeeper;
 class AnalysisGrid;
 class CommitLineEdit;
 class DataSet;
+struct SummaryResult;
 class FrequencyPage;
 class Globals;
 class JobRunner;
@@ -172,8 +173,11 @@ public:
     const SpectrumClickState& FftClicks() const { return m_fftClicks; }
 
     // ---- The Summary page (form1summarypage.cpp) ----
+    // Shown: the grid's captions at once, its figures when the read (on a worker thread
+    // unless plots run in the foreground) is done.
     void AnalysisTabSheetShow();
     AnalysisGrid* SummaryGrid() const { return m_analysisGrid; }
+    bool IsSummaryReading() const { return m_summaryJobs.IsRunning(); }
 
     // ---- The Text page (form1textpage.cpp) ----
     // Shown (also the click of TextComplexButton): the grid takes the data set's count,
@@ -381,8 +385,12 @@ private:
     void EndTimePlotProgress();
     // Escape or Ctrl held: the running plot stops and what it has read is drawn.
     void PollPlotStop();
-    // The running plot stops and its result is dropped: the view stays as it was.
+    // The running plot (and Summary read) stops and its result is dropped: the view stays
+    // as it was.
     void DropPlot();
+    // The running Summary read stops and its figures are never shown.
+    void DropSummary();
+    void FillSummaryGrid(const SummaryResult& summary);
     // The data set a page may draw from now: none while starting up or without an open set.
     DataSet* DataSetToDraw();
 
@@ -514,9 +522,12 @@ private:
     QString m_plotProgressText;  // what the hint panel shows while a plot runs
     std::function<void(std::stop_token)> m_plotReadHook;
     // Its build job calls back into the window; a running plot may read its overview, so the
-    // plot's runner below goes first.
+    // runners below go first.
     std::unique_ptr<OverviewKeeper> m_overviewKeeper;
-    // Last: it cancels and joins the running plot before anything its callbacks use goes.
+    // The Summary page's read, numbered as the plot's.
+    std::uint64_t m_summarySerial = 0;
+    // Last: they cancel and join the running jobs before anything their callbacks use goes.
+    JobRunner m_summaryJobs;
     JobRunner m_plotJobs;
 };
 

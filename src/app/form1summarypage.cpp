@@ -2,6 +2,10 @@
 // filled through the analysis core each time the page is shown.
 #include <QVBoxLayout>
 
+#include <memory>
+#include <stop_token>
+#include <utility>
+
 #include "analysis/frequencyanalysis.h"
 #include "analysis/summaryanalysis.h"
 #include "app/form1.h"
@@ -45,25 +49,54 @@ void TForm1::AnalysisTabSheetShow() {
         grid.SetCellText(c + 1, 0, QString::fromStdString(SummaryCellText(0, header)));
     }
 
-    SummaryResult summary;
-    {
-        WaitCursor wait;
-        // The harmonics, modes and exclusion ranges are those the Frequency page gave the
-        // shared analyser; before it was ever shown they come from the same settings.
-        if (!m_analyserConfigured) {
-            ConfigureFrequencyAnalyser(m_analyser, FrequencyOptionsFromSettings(settings));
-            m_analyserConfigured = true;
-        }
-        m_fftAxis = MakeFrequencyAxis(settings.EnableScaling, dataSet->GetSampleRate());
-        summary = AnalyseSummary(m_analyser, *dataSet->MakeFrameReader(),
-                                 SummaryOptionsFromSettings(settings));
+    // The harmonics, modes and exclusion ranges are those the Frequency page gave the
+    // shared analyser; before it was ever shown they come from the same settings. The read
+    // measures with an analyser of its own holding the same options.
+    if (!m_analyserConfigured) {
+        ConfigureFrequencyAnalyser(m_analyser, FrequencyOptionsFromSettings(settings));
+        m_analyserConfigured = true;
     }
+    m_fftAxis = MakeFrequencyAxis(settings.EnableScaling, dataSet->GetSampleRate());
+    auto analyser = std::make_shared<AdcStats>();
+    analyser->CopySettings(m_analyser);
+    const SummaryOptions options = SummaryOptionsFromSettings(settings);
+    std::unique_ptr<FrameReader> reader = dataSet->MakeFrameReader();
+    const std::uint64_t serial = ++m_summarySerial;
+
+    // The headless render takes the grid as soon as the page is shown.
+    if (!m_options.backgroundPlots) {
+        m_summaryJobs.Cancel();
+        WaitCursor wait;
+        FillSummaryGrid(AnalyseSummary(*analyser, *reader, options));
+        return;
+    }
+    // The span may be the whole file: the grid is filled when the read is done, and a
+    // newer request replaces it.
+    m_summaryJobs.Start(
+        [analyser, reader = std::shared_ptr<FrameReader>(std::move(reader)), options](
+            std::stop_token stop, const ProgressCallback& progress) {
+            return AnalyseSummary(*analyser, *reader, options, stop, progress);
+        },
+        [this, serial](SummaryResult&& summary) {
+            if (serial != m_summarySerial || m_destroyed || !Globals::Exists()) {
+                return;
+            }
+            FillSummaryGrid(summary);
+        });
+}
+
+void TForm1::FillSummaryGrid(const SummaryResult& summary) {
     for (const SummaryChannelFigures& figures : summary.columns) {
         for (int row = 1; row < kSummaryRows; ++row) {
-            grid.SetCellText(figures.channel + 1, row,
-                             QString::fromStdString(SummaryCellText(row, figures)));
+            m_analysisGrid->SetCellText(figures.channel + 1, row,
+                                        QString::fromStdString(SummaryCellText(row, figures)));
         }
     }
+}
+
+void TForm1::DropSummary() {
+    ++m_summarySerial;
+    m_summaryJobs.Cancel();
 }
 
 }  // namespace korvane

@@ -202,6 +202,7 @@ void TForm1::DropPlot() {
     ++m_plotSerial;
     m_plotJobs.Cancel();
     EndTimePlotProgress();
+    DropSummary();
 }
 
 void TForm1::TimePlotProgress(std::int64_t first, std::int64_t done, std::int64_t total) {

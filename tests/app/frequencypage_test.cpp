@@ -19,7 +19,10 @@
 #include <numbers>
 #include <random>
 
+#include "analysis/adcstats.h"
 #include "analysis/formattext.h"
+#include "analysis/frequencyanalysis.h"
+#include "analysis/summaryanalysis.h"
 #include "datasource/dataset.h"
 #include "formfixture.h"
 #include "support/process.h"
@@ -31,6 +34,7 @@
 #include "viewer/qtuserinterface.h"
 #include "viewer/statsgrid.h"
 #include "viewer/widgets/commitedit.h"
+#include "viewmodel/analysissettings.h"
 
 using namespace korvane;
 using korvane::test::Choose;
@@ -535,6 +539,41 @@ private slots:
         QCOMPARE(Settings().CurrentOffset, 256.0);
         QVERIFY(panel.FindNextButton()->isEnabled());
         QCOMPARE(form.Current()->text(), QString("256"));
+    }
+
+    // In the program the Summary reads on a worker (the span may be the whole file); the
+    // grid it fills holds what the synchronous analysis gives, with the page's analyser
+    // options (harmonics, intermodulation, exclusions) carried over to the worker's copy.
+    void theSummaryReadOnAWorkerFillsTheSameGrid() {
+        TForm1& form = test::OpenWindow(
+            m_form, *m_folder, FourTones(),
+            [](Globals& settings) {
+                settings.ActivePage = TForm1::kSummaryPage;
+                settings.DataSpan = 3000;
+                settings.CurrentOffset = 500;
+                settings.Harmonics = 3;
+                settings.ImMode = true;
+            },
+            true);
+        form.Analyser().AddExclusionRange(140, 150);
+        form.RefreshView();
+        QVERIFY(form.IsSummaryReading());
+        QTRY_VERIFY(!form.IsSummaryReading());
+
+        AdcStats analyser;
+        ConfigureFrequencyAnalyser(analyser, FrequencyOptionsFromSettings(Settings()));
+        analyser.AddExclusionRange(140, 150);
+        const SummaryResult expected =
+            AnalyseSummary(analyser, *Settings().GetDataSet()->MakeFrameReader(),
+                           SummaryOptionsFromSettings(Settings()));
+        QCOMPARE(expected.columns.size(), std::size_t{4});
+        const AnalysisGrid& grid = *form.SummaryGrid();
+        for (const SummaryChannelFigures& figures : expected.columns) {
+            for (int row = 0; row < kSummaryRows; ++row) {
+                QCOMPARE(grid.CellText(figures.channel + 1, row),
+                         QString::fromStdString(SummaryCellText(row, figures)));
+            }
+        }
     }
 
     void theQualityTableAgreesWithTheCommandLine() {
