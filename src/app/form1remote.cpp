@@ -107,12 +107,8 @@ void TForm1::DeliverRemoteMessages() {
     if (m_sourceForm != nullptr && m_sourceForm->isVisible()) {
         return;
     }
-    // A running plot or criteria search reads through a reader of its own: a request is
-    // carried out at once. The search is dropped, as the host now decides what is shown;
-    // the plot the request starts (or the recording it shows) replaces the running one.
-    if (m_fftForm != nullptr) {
-        m_fftForm->StopSearch();
-    }
+    // A running plot or search reads through a reader of its own: a request is carried out
+    // at once, and the plot it starts (or the recording it shows) replaces the running one.
     m_remote->MessageCenter().DeliverPending();
 }
 
@@ -126,8 +122,12 @@ void TForm1::MessageCenterMessage(KvMessage& message) {
         LogIndented(RemoteControl::DisabledRequestText(code));
         return;
     }
-    // A host's request goes before a search of the person's: it stops where it stands.
+    // A host's request goes before a search of the person's: a continuity search stops
+    // where it stands; a criteria search is dropped, as the host now decides what is shown.
     StopContinuitySearch();
+    if (m_fftForm != nullptr) {
+        m_fftForm->StopSearch();
+    }
     switch (code) {
         case kRequestRefresh:
             RefreshButtonClick();
