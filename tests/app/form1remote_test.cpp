@@ -374,19 +374,6 @@ private slots:
         }
     }
 
-    // QUIT while a plot runs: the window closes at once and the plot's worker is stopped
-    // and joined as the window goes.
-    void aQuitDuringAPlotClosesTheWindowAndStopsThePlot() {
-        test::PlotHold hold;
-        TForm1& form = OpenWithARunningPlot(hold);
-        QTRY_VERIFY(hold.Held());
-        QCOMPARE(Exchange(Port(), "QUIT\n\n"), kAck);
-        QTRY_VERIFY(!form.isVisible());
-        QTRY_VERIFY(hold.Stopped());
-        m_form.reset();
-        QVERIFY(!hold.Held());
-    }
-
     // The window on "rec" with a criteria search held on its worker after its first frame.
     TForm1& OpenWithARunningSearch(test::PlotHold& hold) {
         // 128-point frames: the search has thousands of frames of "rec" to go through.
@@ -412,15 +399,20 @@ private slots:
         QCOMPARE(form.AnalyzeEdit()->count(), 2);
     }
 
-    void aQuitDuringACriteriaSearchClosesTheWindowAndStopsIt() {
-        test::PlotHold hold;
-        TForm1& form = OpenWithARunningSearch(hold);
-        QTRY_VERIFY(hold.Held());
-        QCOMPARE(Exchange(Port(), "QUIT\n\n"), kAck);
-        QTRY_VERIFY(!form.isVisible());
-        QTRY_VERIFY(hold.Stopped());
-        m_form.reset();
-        QVERIFY(!hold.Held());
+    // QUIT while a plot or a criteria search runs: the window closes at once and the job's
+    // worker is stopped and joined as the window goes.
+    void aQuitDuringAPlotOrASearchClosesTheWindowAndStopsIt() {
+        for (const bool search : {false, true}) {
+            test::PlotHold hold;
+            TForm1& form = search ? OpenWithARunningSearch(hold) : OpenWithARunningPlot(hold);
+            QTRY_VERIFY(hold.Held());
+            QCOMPARE(Exchange(Port(), "QUIT\n\n"), kAck);
+            QTRY_VERIFY(!form.isVisible());
+            QTRY_VERIFY(hold.Stopped());
+            m_form.reset();
+            QVERIFY(!hold.Held());
+            Globals::Release();
+        }
     }
 
     void theMailSlotCarriesTheSameCommands() {
