@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "datasource/filedataset.h"
+
 inline std::string BenchFolder() {
     const char* dir = std::getenv("KORVANE_BENCH_DIR");
     const char* tmp = std::getenv("TMPDIR");
@@ -90,4 +92,13 @@ inline void PrepareSineRecording(const std::string& path, std::int64_t bytes, in
             }
         }
     });
+}
+
+// Opens data on the 16-bit recording at path, read only: the benchmarks only read.
+inline void OpenBenchRecording(korvane::FileDataSet& data, const std::string& path, int channels) {
+    data.SetFileName(path);
+    data.SetChannels(channels);
+    data.SetBits(16);
+    data.SetReadOnly(true);
+    data.SetEnabled(true);
 }

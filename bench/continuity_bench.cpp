@@ -44,10 +44,7 @@ void PrepareFile() {
 
 void Open(korvane::FileDataSet& data) {
     PrepareFile();
-    data.SetFileName(FilePath());
-    data.SetChannels(kChannels);
-    data.SetBits(16);
-    data.SetEnabled(true);
+    OpenBenchRecording(data, FilePath(), kChannels);
 }
 
 void Search(benchmark::State& state, korvane::ContinuityTest test) {

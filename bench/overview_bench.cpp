@@ -49,12 +49,8 @@ void PrepareFile() {
 
 void Open(korvane::FileDataSet& data) {
     PrepareFile();
-    data.SetFileName(FilePath());
-    data.SetChannels(kChannels);
-    data.SetBits(16);
     data.SetNullDataValue(kNullValue);
-    data.SetReadOnly(true);
-    data.SetEnabled(true);
+    OpenBenchRecording(data, FilePath(), kChannels);
 }
 
 korvane::OverviewRequest Request() {

@@ -53,11 +53,8 @@ void PrepareFile() {
 
 void Open(korvane::FileDataSet& data) {
     PrepareFile();
-    data.SetFileName(FilePath());
-    data.SetChannels(kChannels);
-    data.SetBits(16);
     data.SetNullDataValue(kNullValue);
-    data.SetEnabled(true);
+    OpenBenchRecording(data, FilePath(), kChannels);
 }
 
 // The file's bytes in memory: a shared read-only mapping of the cached file.
