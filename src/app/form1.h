@@ -25,6 +25,7 @@
 #include "viewer/chart/chartitems.h"
 #include "viewer/jobrunner.h"
 #include "viewmodel/frequencyview.h"
+#include "viewmodel/textstatistics.h"
 #include "viewmodel/timechartlayout.h"
 #include "viewmodel/timetrace.h"
 #include "viewmodel/viewstate.h"
@@ -408,6 +409,8 @@ private:
     void TextGridFollowOffset();
     // The Q part is shown: complex data with TextComplexButton down.
     bool ShowsImaginaryPart(const DataSet& dataSet) const;
+    // The strip's figures of the rows on screen, while the Text page is up.
+    void ShowTextStatistics(const TextStatisticsResult& result);
 
     // Frequency and Summary pages (form1frequencypage.cpp, form1summarypage.cpp).
     void BuildFrequencyPage();

@@ -189,13 +189,22 @@ void TForm1::GridRepainted() {
         return;
     }
     m_textStatisticsShown = key;
+    // The headless render takes the page as soon as it is drawn: the rows on screen are
+    // one page, read here.
+    if (!m_options.backgroundPlots) {
+        m_textJobs->Cancel();
+        std::unique_ptr<FrameReader> reader = dataSet->MakeFrameReader();
+        ShowTextStatistics(TextStatistics(*reader, request));
+        return;
+    }
     m_textJobs->StartJob(dataSet->MakeFrameReader(), request, &TextStatistics,
-                         [this](TextStatisticsResult&& result) {
-                             if (result.status == JobStatus::Complete &&
-                                 m_pageControl->currentIndex() == kTextPage) {
-                                 UpdateStatsStrip(result.statistics);
-                             }
-                         });
+                         [this](TextStatisticsResult&& result) { ShowTextStatistics(result); });
+}
+
+void TForm1::ShowTextStatistics(const TextStatisticsResult& result) {
+    if (result.status == JobStatus::Complete && m_pageControl->currentIndex() == kTextPage) {
+        UpdateStatsStrip(result.statistics);
+    }
 }
 
 }  // namespace korvane

@@ -87,7 +87,10 @@ int main(int argc, char* argv[]) {
     }
     korvane::Globals::SetStartupOptions(options);
     if (korvane::Globals::Instance().SplashEnable) {
-        // Frees itself when its timer closes it.
+        // Frees itself when its timer closes it. The window system maps and exposes it only
+        // through the event queue, and the main window is built before the event loop runs:
+        // this one pass puts the splash on screen during that time. No recording is read
+        // here, so there is nothing a job could do instead.
         auto* splash = new korvane::TSplashForm;
         splash->show();
         splash->repaint();

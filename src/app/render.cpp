@@ -1,8 +1,8 @@
 #include "app/render.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
+#include <QLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -45,9 +45,6 @@ std::optional<qint64> ParseNumber(const QString& text, const char* name, QString
 
 const QStringList kRenderPages = {QStringLiteral("time"), QStringLiteral("frequency"),
                                   QStringLiteral("text"), QStringLiteral("summary")};
-
-// How long the render waits for the strip's figures of the rows on screen.
-constexpr int kStatisticsWaitMs = 30000;
 
 // A picture of size pixels drawn by paint into a PNG, or into a PDF page of the same
 // proportions with its texts kept as text.
@@ -92,16 +89,15 @@ bool RenderTextPage(TForm1& form, const RenderRequest& request) {
     form.setAttribute(Qt::WA_DontShowOnScreen);
     form.resize(request.width, request.height);
     form.show();
-    QCoreApplication::processEvents();
+    // Laid out and sized at once (the window does it from its event queue), so that the
+    // rows on screen and the strip's columns are those of the picture's size.
+    form.layout()->activate();
+    form.FormResize();
     form.RefreshView();
-    // A first paint lays the grid out and starts the strip's read.
+    // A first paint fixes the rows on screen and reads their figures for the strip; the
+    // picture is the second paint.
     QWidget* page = form.centralWidget();
     page->grab();
-    QElapsedTimer waited;
-    waited.start();
-    while (form.IsTextStatisticsRunning() && waited.elapsed() < kStatisticsWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
     return WritePicture(page->size(), request.out,
                         [&](QPainter& painter) { page->render(&painter); });
 }

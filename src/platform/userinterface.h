@@ -23,8 +23,6 @@ public:
     virtual bool IsCtrlHeld() = 0;
     // Long operations poll this: Ctrl held, or Escape pressed since the operation began.
     virtual bool IsStopRequested() = 0;
-    // Lets pending window events through during a long operation.
-    virtual void ProcessPendingEvents() = 0;
     virtual void Beep() = 0;
 };
 
@@ -37,7 +35,6 @@ public:
     bool IsShiftHeld() override { return false; }
     bool IsCtrlHeld() override { return false; }
     bool IsStopRequested() override { return false; }
-    void ProcessPendingEvents() override {}
     void Beep() override {}
 };
 

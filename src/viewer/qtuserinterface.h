@@ -20,7 +20,6 @@ public:
     bool IsShiftHeld() override;
     bool IsCtrlHeld() override;
     bool IsStopRequested() override;
-    void ProcessPendingEvents() override;
     void Beep() override;
 
     // A long operation calls this when it starts, so an earlier Escape does not stop it.

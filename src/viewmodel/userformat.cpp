@@ -109,27 +109,27 @@ std::optional<UserFormat> UserFormat::Parse(std::string_view text, unsigned allo
             return Refuse(error, "the format holds more than one conversion");
         }
         seen = true;
-        std::string spec = "%";
+        std::string piece = "%";
         while (pos < text.size() && std::strchr("-+ #0", text[pos]) != nullptr &&
                text[pos] != '\0') {
             format.m_flags.push_back(text[pos]);
-            spec.push_back(text[pos++]);
+            piece.push_back(text[pos++]);
         }
         std::size_t start = pos;
         if (!ReadBoundedNumber(text, pos, kMaxWidth)) {
             return Refuse(error, "the field width is larger than " + std::to_string(kMaxWidth));
         }
-        spec.append(text.substr(start, pos - start));
+        piece.append(text.substr(start, pos - start));
         format.m_width = NumberAt(text.substr(start, pos - start));
         if (pos < text.size() && text[pos] == '.') {
-            spec.push_back('.');
+            piece.push_back('.');
             ++pos;
             start = pos;
             if (!ReadBoundedNumber(text, pos, kMaxPrecision)) {
                 return Refuse(error,
                               "the precision is larger than " + std::to_string(kMaxPrecision));
             }
-            spec.append(text.substr(start, pos - start));
+            piece.append(text.substr(start, pos - start));
             format.m_precision = NumberAt(text.substr(start, pos - start));
         }
         // Length modifiers say what the caller passes; this class decides that itself.
@@ -156,10 +156,10 @@ std::optional<UserFormat> UserFormat::Parse(std::string_view text, unsigned allo
         format.m_kind = *kind;
         format.m_conversion = conversion;
         if (*kind == FormatKind::Integer) {
-            spec += "ll";
+            piece += "ll";
         }
-        spec.push_back(conversion);
-        format.m_checked += spec;
+        piece.push_back(conversion);
+        format.m_checked += piece;
     }
     if (!seen) {
         return Refuse(error, "the format holds no conversion");

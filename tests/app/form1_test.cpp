@@ -24,7 +24,7 @@
 #include "viewer/widgets/commitedit.h"
 
 using namespace korvane;
-using korvane::test::RecordingSpec;
+using korvane::test::TestRecording;
 
 namespace {
 
@@ -73,12 +73,12 @@ private:
     std::unique_ptr<TForm1> m_form;
 
     // Opens the window on a recording; adjust sets up the settings before it is built.
-    TForm1& Open(const RecordingSpec& layout = {},
+    TForm1& Open(const TestRecording& layout = {},
                  const std::function<void(Globals&)>& adjust = {}) {
         return test::OpenWindow(m_form, *m_folder, layout, adjust);
     }
     // Time plots run as jobs, as in the program.
-    TForm1& OpenInBackground(const RecordingSpec& layout,
+    TForm1& OpenInBackground(const TestRecording& layout,
                              const std::function<void(Globals&)>& adjust) {
         return test::OpenWindow(m_form, *m_folder, layout, adjust, true);
     }
@@ -217,7 +217,7 @@ private slots:
     }
 
     void aSpanBelowAThousandRepeatsValues() {
-        RecordingSpec layout;
+        TestRecording layout;
         layout.channels = 1;
         layout.value = [](int frame, int) { return frame; };
         TForm1& form = Open(layout, [](Globals& settings) { settings.DataSpan = 500; });
@@ -306,7 +306,7 @@ private slots:
     }
 
     void bitViewDrawsBitsInTheLineColoursAfterTheChannels() {
-        RecordingSpec layout;
+        TestRecording layout;
         layout.bits = 12;
         TForm1& form = Open(layout, [](Globals& settings) {
             settings.DataSpan = 1000;
@@ -332,7 +332,7 @@ private slots:
     }
 
     void complexDataHasAPhaseAxisAndAConstellationWithoutTheDiagonal() {
-        RecordingSpec layout;
+        TestRecording layout;
         layout.channels = 2;
         layout.complex = true;
         // Channel 0: I = Q on even frames (never drawn), (3, 4) on odd ones.
@@ -441,7 +441,7 @@ private slots:
     // A stop (Escape or Ctrl) in the middle of a window: the plot ends soon, and what it had
     // read is drawn, the rest of every trace left undrawn; the next plot draws it whole.
     void aPlotStoppedMidWindowDrawsWhatItHadRead() {
-        RecordingSpec layout;
+        TestRecording layout;
         layout.frames = 20000;
         TForm1& form = OpenInBackground(layout, [](Globals& settings) {
             settings.DataSpan = 20000;
@@ -543,7 +543,7 @@ private slots:
             settings.DataSpan = 1000;
             settings.TimeGraph.CursorMode = 1;
         });
-        RecordingSpec other;
+        TestRecording other;
         other.channels = 2;
         other.frames = 3000;
         const std::string otherBin = test::WriteRecording(*m_folder, other, "other");
@@ -600,7 +600,7 @@ private slots:
         QCOMPARE(Settings().DataSpan, 5000.0);
         QVERIFY(!bar->isVisible());
 
-        RecordingSpec longer;
+        TestRecording longer;
         longer.frames = 50000;
         const std::string longerBin = test::WriteRecording(*m_folder, longer, "longer");
         QTimer::singleShot(0, [longerBin] {
@@ -648,7 +648,7 @@ private slots:
     // Viewing a recording changes nothing on disk: its description keeps its bytes, its
     // inode and its mode, though the span it asks for is more than the data holds.
     void viewingAndClosingLeaveTheDescriptionAsItWas() {
-        RecordingSpec layout;
+        TestRecording layout;
         layout.extraData = "File Name=rec.bin\nData Span=10000\n";
         Open(layout);
         const std::string description = m_folder->File("rec.bdd");

@@ -13,7 +13,7 @@
 #include "viewer/sourceform.h"
 
 using namespace korvane;
-using test::RecordingSpec;
+using test::TestRecording;
 
 namespace {
 
@@ -66,7 +66,7 @@ private slots:
         form.RefreshTimerTimer();
         QCOMPARE(form.StatusPanelText(1), QString("Samples: 3000"));
 
-        RecordingSpec other;
+        TestRecording other;
         other.frames = 200;
         other.value = [](int, int) { return 7; };
         const std::string replacement = test::WriteRecording(*m_folder, other, "other");
@@ -104,7 +104,7 @@ private slots:
 
     // A description of many channels: the list offers a stated number of them and says so.
     void theChannelListHoldsAStatedNumber() {
-        RecordingSpec wide;
+        TestRecording wide;
         wide.channels = 5000;
         wide.frames = 2;
         test::OpenWindow(m_form, *m_folder, wide, [](Globals& settings) {

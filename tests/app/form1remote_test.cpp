@@ -27,7 +27,7 @@
 #include "viewer/serverpage.h"
 
 using namespace korvane;
-using korvane::test::RecordingSpec;
+using korvane::test::TestRecording;
 
 namespace {
 
@@ -64,7 +64,7 @@ std::pair<double, double> Extremes(const PESGraph& chart, int subset) {
 
 // The recording "other": 2 channels of 3000 frames holding -(frame % 50) on both.
 std::string WriteOther(const test::TempFolder& folder) {
-    RecordingSpec other;
+    TestRecording other;
     other.channels = 2;
     other.frames = 3000;
     other.value = [](int frame, int /*element*/) { return -(frame % 50); };

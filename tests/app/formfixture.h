@@ -38,7 +38,6 @@ public:
     bool IsShiftHeld() override { return false; }
     bool IsCtrlHeld() override { return ctrlHeld; }
     bool IsStopRequested() override { return ctrlHeld || stopRequested; }
-    void ProcessPendingEvents() override {}
     void Beep() override { ++beeps; }
 
     bool ctrlHeld = false;
@@ -63,7 +62,7 @@ inline void Choose(QComboBox* list, int index) {
 // value(frame, element): element c of frame (I and Q alternate for complex data).
 using FrameValue = std::function<int(int frame, int element)>;
 
-struct RecordingSpec {
+struct TestRecording {
     int channels = 4;
     int frames = 5000;
     bool complex = false;
@@ -73,7 +72,7 @@ struct RecordingSpec {
 };
 
 // Writes NAME.bin (16-bit little-endian) and NAME.bdd; returns the .bin path.
-inline std::string WriteRecording(const TempFolder& folder, const RecordingSpec& layout,
+inline std::string WriteRecording(const TempFolder& folder, const TestRecording& layout,
                                   const std::string& name = "rec") {
     const int elements = layout.channels * (layout.complex ? 2 : 1);
     std::string bytes;
@@ -140,7 +139,7 @@ inline void EndWindowTest(std::unique_ptr<TForm1>& form, std::unique_ptr<TempFol
 // Writes the recording "rec" into folder, opens the settings on it, lets adjust set them
 // up and shows the window on them.
 inline TForm1& OpenWindow(std::unique_ptr<TForm1>& form, const TempFolder& folder,
-                          const RecordingSpec& layout, const std::function<void(Globals&)>& adjust,
+                          const TestRecording& layout, const std::function<void(Globals&)>& adjust,
                           bool backgroundPlots = false) {
     Globals& settings = StartSettings(WriteRecording(folder, layout));
     if (adjust) {
@@ -152,14 +151,18 @@ inline TForm1& OpenWindow(std::unique_ptr<TForm1>& form, const TempFolder& folde
 
 // OpenWindow with `page` the page shown first.
 inline TForm1& OpenWindowOnPage(std::unique_ptr<TForm1>& form, const TempFolder& folder,
-                                const RecordingSpec& layout, int page,
-                                const std::function<void(Globals&)>& adjust) {
-    return OpenWindow(form, folder, layout, [&](Globals& settings) {
-        settings.ActivePage = page;
-        if (adjust) {
-            adjust(settings);
-        }
-    });
+                                const TestRecording& layout, int page,
+                                const std::function<void(Globals&)>& adjust,
+                                bool backgroundPlots = false) {
+    return OpenWindow(
+        form, folder, layout,
+        [&](Globals& settings) {
+            settings.ActivePage = page;
+            if (adjust) {
+                adjust(settings);
+            }
+        },
+        backgroundPlots);
 }
 
 // Holds the first background plot (or criteria search) on its worker once it has read its

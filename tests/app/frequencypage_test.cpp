@@ -39,7 +39,7 @@
 using namespace korvane;
 using korvane::test::Choose;
 using korvane::test::Enter;
-using korvane::test::RecordingSpec;
+using korvane::test::TestRecording;
 
 namespace {
 
@@ -52,8 +52,8 @@ int Tone(int frame, double cycles, double amplitude, double spur = 0) {
                     spur * std::sin(2 * std::numbers::pi * 1700 * frame / 4096.0)));
 }
 
-RecordingSpec FourTones() {
-    RecordingSpec layout;
+TestRecording FourTones() {
+    TestRecording layout;
     layout.value = [](int frame, int element) { return Tone(frame, 97 + 50 * element, 12000); };
     return layout;
 }
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<TForm1> m_form;
 
     // Opens the window on the Frequency page (or another) of a recording.
-    TForm1& Open(const RecordingSpec& layout, const std::function<void(Globals&)>& adjust = {},
+    TForm1& Open(const TestRecording& layout, const std::function<void(Globals&)>& adjust = {},
                  int page = TForm1::kFrequencyPage) {
         return test::OpenWindowOnPage(m_form, *m_folder, layout, page, adjust);
     }
@@ -157,7 +157,7 @@ private slots:
     void threeAveragesShowTheMeanOfFramesHalfAFrameApart() {
         // One channel of constant steps 64 frames long from offset 64: the DC level of a
         // 128-point frame is the mean of its two steps.
-        RecordingSpec layout;
+        TestRecording layout;
         layout.channels = 1;
         layout.frames = 1000;
         layout.value = [](int frame, int) {
@@ -210,7 +210,7 @@ private slots:
     }
 
     void anExclusionRangeChangesTheFiguresUntilCleared() {
-        RecordingSpec layout = FourTones();
+        TestRecording layout = FourTones();
         layout.channels = 1;
         layout.value = [](int frame, int) { return Tone(frame, 97, 12000, 30); };
         TForm1& form = Open(layout, [](Globals& settings) {
@@ -248,7 +248,7 @@ private slots:
     }
 
     void notesGoToTheClickedGraphAndLeaveTheClickState() {
-        RecordingSpec layout;
+        TestRecording layout;
         layout.channels = 2;
         layout.complex = true;
         layout.value = [](int frame, int element) {
@@ -300,7 +300,7 @@ private slots:
     }
 
     void pointsAndOffsetFitShortData() {
-        RecordingSpec layout = FourTones();
+        TestRecording layout = FourTones();
         layout.frames = 1000;
         TForm1& form = Open(layout, [](Globals& settings) {
             settings.FftGraph.Points = 15;
@@ -315,7 +315,7 @@ private slots:
 
     void theLargestSpectrumIsDrawnReducedAndKeptWhole() {
         // 4,194,304 points: 2,097,152 bins, of which the chart draws what the pixels show.
-        RecordingSpec layout;
+        TestRecording layout;
         layout.channels = 1;
         layout.frames = 1 << 21;
         layout.value = [](int frame, int) {
@@ -449,7 +449,7 @@ private slots:
         // the window goes: the panel has nothing of the person's to write back.
         TForm1& form = Open(FourTones(), {}, TForm1::kTimePage);
         QVERIFY(!form.FFTForm()->isVisible());
-        RecordingSpec other = FourTones();
+        TestRecording other = FourTones();
         other.extraData =
             "Im Mode=1\nCriteria Threshold=60.5\n"
             "[Graph]\nHarmonics=3\nBinsPerHarmonic=4\nFFT Window=4\nFFT Average=2\n"
@@ -470,7 +470,7 @@ private slots:
 
     void theCriteriaSearchStopsAtTheFirstFailingFrame() {
         // One channel whose noise rises 50 dB halfway through.
-        RecordingSpec layout;
+        TestRecording layout;
         layout.channels = 1;
         layout.frames = 64 * 256;
         layout.value = [](int frame, int) {
@@ -508,7 +508,7 @@ private slots:
     }
 
     void escapeStopsTheCriteriaSearch() {
-        RecordingSpec layout;
+        TestRecording layout;
         layout.channels = 1;
         layout.frames = 64 * 256;
         layout.value = [](int frame, int) {
@@ -606,7 +606,7 @@ private slots:
     }
 
     void theSummaryTabulatesEveryChannel() {
-        RecordingSpec layout;
+        TestRecording layout;
         layout.channels = 2;
         // Channel 0 ramps over the 100 frames of the span, then a tone at 5000 counts.
         layout.value = [](int frame, int element) {

@@ -20,15 +20,15 @@
 using namespace korvane;
 using korvane::test::Choose;
 using korvane::test::Enter;
-using korvane::test::RecordingSpec;
+using korvane::test::TestRecording;
 
 namespace {
 
 // One channel stepping by 7 and wrapping by 83 (never a jump of 100, never equal
 // neighbours), except a plateau of 200 at frames 3000 and 3001 and a pair of 5 at frames
 // 7000 and 7001.
-RecordingSpec Searchable(int frames = 10000) {
-    RecordingSpec layout;
+TestRecording Searchable(int frames = 10000) {
+    TestRecording layout;
     layout.channels = 1;
     layout.frames = frames;
     layout.value = [](int frame, int) {
@@ -62,7 +62,7 @@ private:
     test::ScriptedUser m_user;
     std::unique_ptr<TForm1> m_form;
 
-    TForm1& Open(const RecordingSpec& layout, const std::function<void(Globals&)>& adjust = {}) {
+    TForm1& Open(const TestRecording& layout, const std::function<void(Globals&)>& adjust = {}) {
         return test::OpenWindowOnPage(m_form, *m_folder, layout, TForm1::kTimePage,
                                       [&](Globals& settings) {
                                           settings.Properties = true;
@@ -81,7 +81,7 @@ private slots:
     void cleanup() { test::EndWindowTest(m_form, m_folder); }
 
     void theControlsRoundTripThroughTheSettings() {
-        TForm1& form = Open(RecordingSpec{}, [](Globals& settings) {
+        TForm1& form = Open(TestRecording{}, [](Globals& settings) {
             settings.TimeGraph.UpperLimit = 900;
             settings.Break = 42.5;
             settings.SeamSize = 512;
@@ -188,7 +188,7 @@ private slots:
         };
         for (const Case& c : {Case{12, "1", "2048", "-2048"}, Case{12, "0", "4096", "0"},
                               Case{16, "1", "32768", "-32768"}}) {
-            RecordingSpec layout;
+            TestRecording layout;
             layout.bits = c.bits;
             layout.extraData = std::string("Data Polarity=") + c.polarity + "\n";
             TForm1& form = Open(layout);

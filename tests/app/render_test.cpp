@@ -17,7 +17,7 @@ class RenderTest : public QObject {
 private slots:
     void writesAPngOfTheTimePage() {
         test::TempFolder folder;
-        test::RecordingSpec layout;
+        test::TestRecording layout;
         layout.value = [](int frame, int element) {
             return static_cast<int>(1000 * std::sin(frame * 0.05 * (element + 1)));
         };
@@ -56,7 +56,7 @@ private slots:
 
     void writesTheFrequencyAndSummaryPages() {
         test::TempFolder folder;
-        test::RecordingSpec layout;
+        test::TestRecording layout;
         layout.value = [](int frame, int element) {
             return static_cast<int>(8000 * std::sin(frame * 0.1 * (element + 1)));
         };
@@ -95,7 +95,7 @@ private slots:
 
     void writesTheTextPageWithItsStrip() {
         test::TempFolder folder;
-        test::RecordingSpec layout;
+        test::TestRecording layout;
         layout.value = [](int frame, int element) { return frame * 4 + element; };
         const std::string bin = test::WriteRecording(folder, layout);
         const std::string description = test::TempFolder::Read(folder.File("rec.bdd"));
@@ -126,7 +126,7 @@ private slots:
     // billion harmonics draws the ones the spectrum has, within bounded time and memory.
     void drawsWhatItIsGivenWithinBounds() {
         test::TempFolder folder;
-        test::RecordingSpec layout;
+        test::TestRecording layout;
         layout.channels = 1;
         layout.frames = 4096;
         layout.value = [](int frame, int) {

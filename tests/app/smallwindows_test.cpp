@@ -32,15 +32,15 @@
 #include "viewer/widgets/colorcombobox.h"
 
 using namespace korvane;
-using korvane::test::RecordingSpec;
+using korvane::test::TestRecording;
 
 namespace {
 
-RecordingSpec EightChannels() {
-    RecordingSpec spec;
-    spec.channels = 8;
-    spec.frames = 2048;
-    return spec;
+TestRecording EightChannels() {
+    TestRecording recording;
+    recording.channels = 8;
+    recording.frames = 2048;
+    return recording;
 }
 
 // Answers the colour dialog with the given colours in turn (nullopt: cancel).
@@ -74,7 +74,7 @@ private:
     test::ScriptedUser m_user;
     std::unique_ptr<TForm1> m_form;
 
-    TForm1& Open(const RecordingSpec& layout = EightChannels(),
+    TForm1& Open(const TestRecording& layout = EightChannels(),
                  const std::function<void(Globals&)>& adjust = {}) {
         return test::OpenWindow(m_form, *m_folder, layout, adjust);
     }

@@ -25,7 +25,7 @@
 #include "viewmodel/userformat.h"
 
 using namespace korvane;
-using korvane::test::RecordingSpec;
+using korvane::test::TestRecording;
 
 namespace {
 
@@ -34,13 +34,13 @@ int Value(int frame, int element) {
     return (frame * 7 + element * 1000) % 5000 - 2500;
 }
 
-RecordingSpec ComplexRecording() {
-    RecordingSpec spec;
-    spec.channels = 2;
-    spec.frames = 3000;
-    spec.complex = true;
-    spec.value = Value;
-    return spec;
+TestRecording ComplexRecording() {
+    TestRecording recording;
+    recording.channels = 2;
+    recording.frames = 3000;
+    recording.complex = true;
+    recording.value = Value;
+    return recording;
 }
 
 QString Formatted(const char* format, double value) {
@@ -99,8 +99,9 @@ private:
     test::ScriptedUser m_user;
     std::unique_ptr<TForm1> m_form;
 
-    TForm1& Open(const RecordingSpec& layout, const std::function<void(Globals&)>& adjust = {}) {
-        return test::OpenWindowOnPage(m_form, *m_folder, layout, TForm1::kTextPage, adjust);
+    // The strip's figures come from a job, as in the program.
+    TForm1& Open(const TestRecording& layout, const std::function<void(Globals&)>& adjust = {}) {
+        return test::OpenWindowOnPage(m_form, *m_folder, layout, TForm1::kTextPage, adjust, true);
     }
     Globals& Settings() { return Globals::Instance(); }
 
@@ -141,10 +142,10 @@ private slots:
     }
 
     void MarksTheBreakAndTakesFormatsFromTheOptionsPanel() {
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.frames = 1000;
-        TForm1& form = Open(spec, [](Globals& settings) { settings.Properties = true; });
+        TestRecording recording;
+        recording.channels = 1;
+        recording.frames = 1000;
+        TForm1& form = Open(recording, [](Globals& settings) { settings.Properties = true; });
         TKvNumericGrid& grid = *form.TextGrid();
         grid.repaint();
         const int cols = grid.Cols();
@@ -164,7 +165,7 @@ private slots:
         panel->DataFormat()->Commit();
         QCOMPARE(Settings().DataFormat, std::string("%n abc"));
         grid.repaint();
-        QCOMPARE(grid.CellText(3, 1), Formatted("% 9x", spec.value(2, 0)));
+        QCOMPARE(grid.CellText(3, 1), Formatted("% 9x", recording.value(2, 0)));
         QVERIFY(form.StatusPanelText(0).contains(QStringLiteral("Data Format")));
 
         panel->AddrFormat()->setCurrentIndex(1);
@@ -184,10 +185,10 @@ private slots:
     }
 
     void EditsWriteOnlyIntoARecordingOpenedForWriting() {
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.frames = 200;
-        TForm1& form = Open(spec);
+        TestRecording recording;
+        recording.channels = 1;
+        recording.frames = 200;
+        TForm1& form = Open(recording);
         const std::string path = Settings().GetDataSet()->GetFileName();
         TKvNumericGrid& grid = *form.TextGrid();
         grid.repaint();
@@ -223,10 +224,10 @@ private slots:
 
     // Counts stay whole; with scaling on the grid shows the scaled values, fraction and all.
     void ShowsScaledValuesWhileScalingIsOn() {
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.frames = 100;
-        TForm1& form = Open(spec, [](Globals& settings) {
+        TestRecording recording;
+        recording.channels = 1;
+        recording.frames = 100;
+        TForm1& form = Open(recording, [](Globals& settings) {
             settings.DataFormat = "%8.3f";
             settings.InputSpan = 16384;  // 0.25 units per count of 16 bits
             settings.ApplyScaling();
@@ -242,10 +243,10 @@ private slots:
     }
 
     void FollowsARecordingThatShrinks() {
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.frames = 1000;
-        TForm1& form = Open(spec, [](Globals& settings) { settings.CurrentOffset = 990; });
+        TestRecording recording;
+        recording.channels = 1;
+        recording.frames = 1000;
+        TForm1& form = Open(recording, [](Globals& settings) { settings.CurrentOffset = 990; });
         TKvNumericGrid& grid = *form.TextGrid();
         grid.repaint();
         QCOMPARE(grid.Current(), 1000 - grid.PageSize());
@@ -259,21 +260,21 @@ private slots:
         QCOMPARE(Settings().CurrentOffset, 0.0);
         const int cols = grid.Cols();
         QCOMPARE(grid.CellText(1 + 49 % cols, 1 + 49 / cols),
-                 Formatted("%11.1f", spec.value(49, 0)));
+                 Formatted("%11.1f", recording.value(49, 0)));
         QCOMPARE(grid.CellText(1 + 50 % cols, 1 + 50 / cols), QString());
     }
 
     void PagesToTheLastRowOfTwoToTheFortySamples() {
-        RecordingSpec spec;
-        spec.channels = 1;
-        spec.frames = 1;
-        const std::string bin = test::WriteRecording(*m_folder, spec);
+        TestRecording recording;
+        recording.channels = 1;
+        recording.frames = 1;
+        const std::string bin = test::WriteRecording(*m_folder, recording);
         const std::uint64_t samples = std::uint64_t{1} << 40;
         // Sparse: the file takes no room.
         std::filesystem::resize_file(bin, samples * 2);
         Globals& settings = test::StartSettings(bin);
         settings.ActivePage = TForm1::kTextPage;
-        m_form = test::ShowForm();
+        m_form = test::ShowForm(true);
         TKvNumericGrid& grid = *m_form->TextGrid();
         grid.repaint();
         QCOMPARE(grid.GetSamples(), samples);

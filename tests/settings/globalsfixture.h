@@ -32,7 +32,6 @@ public:
     bool IsShiftHeld() override { return shiftHeld; }
     bool IsCtrlHeld() override { return false; }
     bool IsStopRequested() override { return false; }
-    void ProcessPendingEvents() override {}
     void Beep() override {}
 
     bool shiftHeld = false;

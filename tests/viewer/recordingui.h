@@ -30,7 +30,6 @@ public:
     bool IsShiftHeld() override { return false; }
     bool IsCtrlHeld() override { return false; }
     bool IsStopRequested() override { return false; }
-    void ProcessPendingEvents() override {}
     void Beep() override { ++beeps; }
 
     QStringList Texts() const {
