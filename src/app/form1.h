@@ -360,7 +360,8 @@ private:
     // Remote control (form1remote.cpp).
     void StartRemoteControl();
     void StopRemoteControl();
-    void DeliverRemoteMessages();
+    // Queued by name from the server threads (see StartRemoteControl).
+    Q_INVOKABLE void DeliverRemoteMessages();
     void RemotePlot(const std::string& path);
     // What a remote request could not do: on the Server page and in the status bar.
     void NoteRemoteFailure(const std::string& text);

@@ -44,9 +44,11 @@ void TForm1::StartRemoteControl() {
                                             const std::string& /*user*/,
                                             const std::string& /*computer*/,
                                             std::size_t /*length*/) { MailSlotMessage(message); };
-    // Called on the server threads: only a queued call crosses over to this thread.
+    // Called on the server threads: only a queued call crosses over to this thread. It is
+    // queued by name, so Qt alone makes and keeps it; the requests themselves wait in the
+    // server's queue behind its own lock.
     m_remote->InstallWaker([this] {
-        QMetaObject::invokeMethod(this, &TForm1::DeliverRemoteMessages, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "DeliverRemoteMessages", Qt::QueuedConnection);
     });
     // Requests held while the dialog was open follow once it has closed and its caller has
     // finished with the data set it chose.

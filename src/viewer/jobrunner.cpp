@@ -1,5 +1,7 @@
 #include "viewer/jobrunner.h"
 
+#include <QMetaObject>
+
 #include <algorithm>
 
 namespace korvane {
@@ -10,8 +12,8 @@ JobRunner::~JobRunner() {
     for (Worker& worker : m_workers) {
         worker.run->stop.request_stop();
     }
-    // The jobs check their token between blocks: each ends promptly. What they post to
-    // this object afterwards is discarded with it.
+    // The jobs check their token between blocks: each ends promptly. What they leave in
+    // the inbox, and the wake-ups they queue, are discarded with this object.
     for (Worker& worker : m_workers) {
         if (worker.thread.joinable()) {
             worker.thread.join();
@@ -45,26 +47,63 @@ ProgressCallback JobRunner::ProgressFor(const std::shared_ptr<Run>& run) {
     return [this, run](std::int64_t done, std::int64_t total) {
         run->done.store(done, std::memory_order_relaxed);
         run->total.store(total, std::memory_order_relaxed);
-        // One queued report at a time: a job reporting faster than the window can show
-        // never floods its event queue.
-        if (run->progressQueued.exchange(true)) {
-            return;
+        // One wake-up at a time: a job reporting faster than the window can show never
+        // floods its event queue. Drain clears the flag when it shows the figures.
+        if (!run->progressQueued.exchange(true)) {
+            Wake();
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, run] {
-                run->progressQueued.store(false);
-                if (m_running && m_current == run) {
-                    run->onProgress(run->done.load(std::memory_order_relaxed),
-                                    run->total.load(std::memory_order_relaxed));
-                }
-            },
-            Qt::QueuedConnection);
     };
 }
 
 void JobRunner::Launch(const std::shared_ptr<Run>& run, std::function<void()> body) {
     m_workers.push_back({run, std::thread(std::move(body))});
+}
+
+void JobRunner::Post(Ended ended) {
+    {
+        const std::lock_guard lock(m_inboxMutex);
+        m_inbox.push_back(std::move(ended));
+    }
+    Wake();
+}
+
+void JobRunner::Wake() {
+    // Called by name, so that the queued call is made and kept by Qt alone: nothing the
+    // worker allocated travels through Qt's event queue, whose locking the thread checker
+    // cannot see. Everything handed over waits behind m_inboxMutex or in atomics.
+    QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
+}
+
+void JobRunner::Drain() {
+    if (m_running && m_current && m_current->progressQueued.exchange(false)) {
+        m_current->onProgress(m_current->done.load(std::memory_order_relaxed),
+                              m_current->total.load(std::memory_order_relaxed));
+    }
+    for (;;) {
+        Ended ended;
+        {
+            const std::lock_guard lock(m_inboxMutex);
+            if (m_inbox.empty()) {
+                return;
+            }
+            ended = std::move(m_inbox.front());
+            m_inbox.erase(m_inbox.begin());
+        }
+        if (Finish(ended.id)) {
+            // What the result's handler does may end this object or start a new job:
+            // anything still waiting is taken on a later wake-up.
+            bool more = false;
+            {
+                const std::lock_guard lock(m_inboxMutex);
+                more = !m_inbox.empty();
+            }
+            if (more) {
+                Wake();
+            }
+            ended.deliver();
+            return;
+        }
+    }
 }
 
 bool JobRunner::Finish(std::uint64_t id) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 #include <type_traits>
@@ -28,6 +29,8 @@
 namespace korvane {
 
 class JobRunner : public QObject {
+    Q_OBJECT
+
 public:
     // Called on the runner's thread with the last progress reported; reports that come
     // faster than they can be shown are merged.
@@ -79,12 +82,30 @@ private:
         std::thread thread;
     };
 
+    // A job that has ended, waiting in the inbox for this object's thread.
+    struct Ended {
+        std::uint64_t id = 0;
+        std::function<void()> deliver;
+    };
+
     std::shared_ptr<Run> Begin(ProgressHandler onProgress);
     ProgressCallback ProgressFor(const std::shared_ptr<Run>& run);
     void Launch(const std::shared_ptr<Run>& run, std::function<void()> body);
+    // On a worker thread: leaves the job's result in the inbox and wakes this object.
+    void Post(Ended ended);
+    // Any thread: queues one call of Drain on this object's thread.
+    void Wake();
+    // On this object's thread: shows the current job's progress and hands over what the
+    // jobs left in the inbox.
+    Q_INVOKABLE void Drain();
     // On this object's thread: the job of run has ended; true when its result is the one
     // to deliver. Joins its thread either way.
     bool Finish(std::uint64_t id);
+
+    // What crosses from the workers: their results under this mutex, their progress in
+    // the atomics of Run. The queued wake-up carries nothing.
+    std::mutex m_inboxMutex;
+    std::vector<Ended> m_inbox;
 
     std::vector<Worker> m_workers;
     std::shared_ptr<Run> m_current;
@@ -112,15 +133,7 @@ void JobRunner::Start(Work work, Done onDone, ProgressHandler onProgress) {
             *result = Result{};
             result->status = JobStatus::Failed;
         }
-        const std::uint64_t id = run->id;
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, result, done] {
-                if (Finish(id)) {
-                    (*done)(std::move(*result));
-                }
-            },
-            Qt::QueuedConnection);
+        Post({run->id, [result, done] { (*done)(std::move(*result)); }});
     });
 }
 
