@@ -117,6 +117,18 @@ void TableLoop(const std::uint8_t* __restrict bytes, std::int64_t stride, std::s
     }
 }
 
+// Indexed by the two bytes as they lie in memory, read as one host word: the table was
+// made by decoding every such word.
+void WordTableLoop(const std::uint8_t* __restrict bytes, std::int64_t stride, std::size_t n,
+                   double* __restrict out, const ElementDecoder::Parameters& p) {
+    const double* table = p.table;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint16_t word;
+        std::memcpy(&word, bytes + static_cast<std::int64_t>(i) * stride, 2);
+        out[i] = table[word];
+    }
+}
+
 template <int Width, Kind K>
 ElementDecoder::Loop Pick(bool bigEndian, bool scale) {
     if (bigEndian) {
@@ -159,6 +171,20 @@ ElementDecoder::ElementDecoder(const FrameLayout& layout, bool raw) {
         m_loop = layout.elementBytes == 2 ? Pick<2, Kind::Masked>(bigEndian, scale)
                                           : Pick<4, Kind::Masked>(bigEndian, scale);
     }
+    if (integer && scale && layout.elementBytes == 2) {
+        // Scaling costs a multiply, an add and a round trip through float per element, twice
+        // what a lookup costs: the loop decodes each of the 65,536 words once instead.
+        constexpr std::size_t kWords = 1u << 16;
+        std::vector<std::uint8_t> words(2 * kWords);
+        for (std::size_t w = 0; w < kWords; ++w) {
+            const auto word = static_cast<std::uint16_t>(w);
+            std::memcpy(&words[2 * w], &word, 2);
+        }
+        auto table = std::make_shared<std::vector<double>>(kWords);
+        m_loop(words.data(), 2, kWords, table->data(), m_parameters);
+        m_wordTable = std::move(table);
+        m_loop = &WordTableLoop;
+    }
 }
 
 void ElementDecoder::Decode(const std::uint8_t* bytes, std::int64_t stride, std::size_t n,
@@ -167,7 +193,7 @@ void ElementDecoder::Decode(const std::uint8_t* bytes, std::int64_t stride, std:
         return;
     }
     Parameters parameters = m_parameters;
-    parameters.table = m_table.data();
+    parameters.table = m_wordTable != nullptr ? m_wordTable->data() : m_table.data();
     m_loop(bytes, stride, n, out, parameters);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Turns stored elements into the values GetSample gives for them, a run at a time: one
-// tight loop per element kind, width and byte order that the compiler vectorises, and a
-// 256-entry table for 1-byte codes (A-law, mu-law, integers of up to 8 bits).
+// tight loop per element kind, width and byte order that the compiler vectorises, a
+// 256-entry table for 1-byte codes (A-law, mu-law, integers of up to 8 bits), and a
+// 65,536-entry table for scaled 16-bit integers.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "datasource/framelayout.h"
 
@@ -42,6 +45,9 @@ private:
     Loop m_loop = nullptr;
     Parameters m_parameters;
     std::array<double, 256> m_table{};
+    // Scaled 16-bit integers: the value of every 16-bit word as it lies in memory, shared
+    // by copies of the decoder.
+    std::shared_ptr<const std::vector<double>> m_wordTable;
     double m_zero = 0.0;
 };
 

@@ -175,6 +175,8 @@ std::vector<Format> EveryFormat() {
     // Complex, scaled, and scaled past float's range (the element becomes an infinity).
     formats.push_back({DataType::Int, 16, PolarityType::Signed, false, true});
     formats.push_back({DataType::Int, 12, PolarityType::Signed, true, true, 0.125f, -3.0f});
+    formats.push_back({DataType::Int, 16, PolarityType::Unsigned, false, false, -0.5f, 2.0f});
+    formats.push_back({DataType::Int, 14, PolarityType::Signed, false, false, 0.001f, 0.5f});
     formats.push_back({DataType::Int, 32, PolarityType::Unsigned, false, false, 1e30f, 0.0f});
     formats.push_back({DataType::Float, 32, PolarityType::Signed, true, true});
     formats.push_back({DataType::TiFloat, 32, PolarityType::Signed, false, true, 3e38f, 0.0f});
