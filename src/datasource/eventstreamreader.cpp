@@ -23,6 +23,13 @@ public:
         return m_buffer.data();
     }
     bool InMemory() const override { return false; }
+    std::unique_ptr<ImageBytes> Fork() const override {
+        FileReadHandle file = m_file.Duplicate();
+        if (!file.IsValid()) {
+            return nullptr;
+        }
+        return std::make_unique<FileBytes>(std::move(file));
+    }
 
 private:
     FileReadHandle m_file;
@@ -78,6 +85,9 @@ class HeldBytes final : public MemoryBytes {
 public:
     explicit HeldBytes(std::shared_ptr<const std::vector<std::uint8_t>> image)
         : m_image(std::move(image)) {}
+    std::unique_ptr<ImageBytes> Fork() const override {
+        return std::make_unique<HeldBytes>(m_image);
+    }
 
 protected:
     const std::uint8_t* Data() const override { return m_image->data(); }
@@ -116,6 +126,14 @@ EventStreamReader::EventStreamReader(const FrameLayout& layout, std::int64_t fra
     : FrameReader(layout, frames, bytes != nullptr), m_bytes(std::move(bytes)) {}
 
 EventStreamReader::~EventStreamReader() = default;
+
+std::unique_ptr<FrameReader> EventStreamReader::Fork() const {
+    std::unique_ptr<ImageBytes> bytes = m_bytes != nullptr ? m_bytes->Fork() : nullptr;
+    if (bytes == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<EventStreamReader>(Layout(), Frames(), std::move(bytes));
+}
 
 void EventStreamReader::BeginRead(std::int64_t first, std::int64_t count) {
     m_readEnd = first + count;

@@ -22,6 +22,8 @@ public:
     virtual const std::uint8_t* Bytes(std::int64_t offset, std::size_t count) = 0;
     // True when Bytes points into memory without copying, so any stretch may be asked for.
     virtual bool InMemory() const = 0;
+    // The same image for another thread; null when it cannot be shared that way.
+    virtual std::unique_ptr<ImageBytes> Fork() const { return nullptr; }
 };
 
 // A file read through a descriptor of its own, in large positioned reads.
@@ -43,6 +45,8 @@ public:
     EventStreamReader(const FrameLayout& layout, std::int64_t frames,
                       std::unique_ptr<ImageBytes> bytes);
     ~EventStreamReader() override;
+
+    std::unique_ptr<FrameReader> Fork() const override;
 
 protected:
     void BeginRead(std::int64_t first, std::int64_t count) override;

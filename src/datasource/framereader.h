@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stop_token>
 #include <vector>
@@ -98,6 +99,11 @@ public:
     // samples stop each channel here.
     std::int64_t ChannelFrames(std::int32_t channel) const;
     const FrameLayout& Layout() const { return m_layout; }
+
+    // A second reader of the same data with the same bounds, to read another stretch on
+    // another thread at once; made on the thread that uses this one. Null when this kind
+    // of reader has no cheap way to share what it reads (the caller then reads alone).
+    virtual std::unique_ptr<FrameReader> Fork() const { return nullptr; }
 
     // Reads the frames of [first, first + count) that lie in [0, Frames()), of the columns'
     // channels in one pass, handing them to sink block by block in frame order. Stops between

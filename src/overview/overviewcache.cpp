@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "datasource/framereader.h"
@@ -18,6 +20,12 @@ constexpr const char* kCacheSuffix = ".kvo";
 constexpr std::int64_t kStaleTemporaryNs = 24LL * 3600 * 1000000000;
 // Level-0 rows written at a time.
 constexpr std::size_t kRowsPerWrite = 4096;
+// Readers that share one build at most; with fewer processors, as many as there are.
+constexpr unsigned kMaxBuildReaders = 4;
+// Below this many frames a build reads alone: threads would cost more than they save.
+constexpr std::int64_t kParallelBuildFrames = 1 << 22;
+// Entries each reader of a shared build holds between two hand-overs (2 MiB).
+constexpr std::int64_t kEntriesPerPart = 1 << 16;
 
 std::string Folder(const OverviewRequest& request) {
     return request.cacheFolder.empty() ? KorvaneCacheFolder(true) : request.cacheFolder;
@@ -191,6 +199,99 @@ ReadResult ReadRows(FrameReader& reader, std::int64_t blockFrames, std::int64_t 
         stop, progress);
 }
 
+// ReadRows for a long stretch, with forks of the reader on threads of their own: the rows
+// are read in rounds, each round's rows split among the readers and read at once, and
+// then handed to onRow in order on the calling thread. Each row is folded from the same
+// values as one reader would fold them; only the wall time changes. Reads alone when the
+// stretch is short, there is one processor, or the reader cannot be forked.
+template <class OnRow>
+ReadResult ReadRowsShared(FrameReader& reader, std::int64_t blockFrames, std::int64_t first,
+                          std::int64_t rows, OnRow&& onRow, std::stop_token stop,
+                          const ProgressCallback& progress) {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::unique_ptr<FrameReader>> forks;
+    if (rows * blockFrames >= kParallelBuildFrames) {
+        for (unsigned i = 1; i < std::min(processors, kMaxBuildReaders); ++i) {
+            std::unique_ptr<FrameReader> fork = reader.Fork();
+            if (fork == nullptr) {
+                break;
+            }
+            forks.push_back(std::move(fork));
+        }
+    }
+    if (forks.empty()) {
+        return ReadRows(reader, blockFrames, first, rows, std::forward<OnRow>(onRow), stop,
+                        progress);
+    }
+    const auto channels = static_cast<std::size_t>(reader.Layout().channels);
+    const std::int64_t partRows =
+        std::max<std::int64_t>(1, kEntriesPerPart / static_cast<std::int64_t>(channels));
+    const std::size_t parts = forks.size() + 1;
+    struct Part {
+        std::vector<OverviewEntry> entries;
+        ReadResult read;
+    };
+    std::vector<Part> part(parts);
+    ReadResult total;
+    std::int64_t done = 0;  // rows handed to onRow
+    while (done < rows) {
+        const auto readPart = [&](std::size_t p, FrameReader& partReader) {
+            Part& mine = part[p];
+            mine.entries.clear();
+            mine.read = {};
+            const std::int64_t from = done + static_cast<std::int64_t>(p) * partRows;
+            const std::int64_t count = std::min(partRows, rows - from);
+            if (count <= 0) {
+                return;
+            }
+            try {
+                mine.read = ReadRows(
+                    partReader, blockFrames, first + from * blockFrames, count,
+                    [&](const OverviewEntry* row) {
+                        mine.entries.insert(mine.entries.end(), row, row + channels);
+                    },
+                    stop, {});
+            } catch (...) {
+                mine.read.status = JobStatus::Failed;
+            }
+        };
+        std::vector<std::thread> threads;
+        for (std::size_t p = 1; p < parts; ++p) {
+            try {
+                threads.emplace_back(readPart, p, std::ref(*forks[p - 1]));
+            } catch (const std::system_error&) {
+                readPart(p, *forks[p - 1]);  // no thread to be had: read it here
+            }
+        }
+        readPart(0, reader);
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (const Part& read : part) {
+            total.frames += read.read.frames;
+            if (read.read.status == JobStatus::Failed) {
+                total.status = JobStatus::Failed;
+            } else if (read.read.status == JobStatus::Cancelled &&
+                       total.status == JobStatus::Complete) {
+                total.status = JobStatus::Cancelled;
+            }
+        }
+        if (total.status != JobStatus::Complete) {
+            return total;
+        }
+        for (const Part& read : part) {
+            for (std::size_t e = 0; e < read.entries.size(); e += channels) {
+                onRow(read.entries.data() + e);
+            }
+        }
+        done = std::min(rows, done + static_cast<std::int64_t>(parts) * partRows);
+        if (progress) {
+            progress(done * blockFrames, rows * blockFrames);
+        }
+    }
+    return total;
+}
+
 // The same block read again: the same extremes, and sums equal up to the rounding of a fold
 // split elsewhere (blocks of a packet file need not start where they did).
 bool SameEntry(const OverviewEntry& a, const OverviewEntry& b) {
@@ -355,7 +456,7 @@ OverviewResult BuildOverview(FrameReader& reader, const OverviewRequest& request
             progress(keptRows * header.blockFrames + done, rows * header.blockFrames);
         })
                  : ProgressCallback();
-    const ReadResult read = ReadRows(
+    const ReadResult read = ReadRowsShared(
         reader, header.blockFrames, keptRows * header.blockFrames, rows - keptRows,
         [&](const OverviewEntry* row) { writer.AddRow(row); }, stop, rowsProgress);
     result.framesRead += read.frames;

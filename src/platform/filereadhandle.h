@@ -21,6 +21,8 @@ public:
 
     // A new descriptor of the same open file; an invalid handle when the system refuses.
     static FileReadHandle Duplicate(int descriptor);
+    // A new descriptor of the file this handle reads.
+    FileReadHandle Duplicate() const { return Duplicate(m_descriptor); }
 
     bool IsValid() const { return m_descriptor >= 0; }
     // Reads up to count bytes at offset; fewer at the end of the file or on an error.

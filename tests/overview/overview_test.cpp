@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -433,6 +434,62 @@ TEST_F(OverviewTest, CancelledBuildLeavesNoFile) {
     EXPECT_EQ(result.status, JobStatus::Cancelled);
     EXPECT_EQ(result.pyramid, nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(m_cache.Path()));
+}
+
+// A long recording is read by several readers at once, each on its own thread, in rounds
+// whose rows are split among them: every row must be the fold of its own frames, in order,
+// over round and part edges and the short last round.
+TEST_F(OverviewTest, SharedBuildGivesEveryRowItsOwnFrames) {
+    const Format f{"int16 scaled", DataType::Int, 16, PolarityType::Signed, false, false, 0.25f};
+    constexpr int kChannels = 2;
+    constexpr std::int64_t kFrames = (1 << 22) + 12345;
+    const std::string path =
+        m_data.Write("long.bin", RandomImage(f, kFrames * kChannels, 21));
+    auto data = Open(path, f, kChannels);
+    OverviewRequest request = RequestFor(path);
+    request.blockFrames = 64;  // rows enough for two rounds of two parts
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_EQ(BuildOverview(*data->MakeFrameReader(), request, stopped.get_token()).status,
+              JobStatus::Cancelled);
+    EXPECT_TRUE(std::filesystem::is_empty(m_cache.Path()));
+
+    const auto reader = data->MakeFrameReader();
+    std::int64_t lastDone = 0;
+    const OverviewResult built = BuildOverview(
+        *reader, request, {}, [&](std::int64_t done, std::int64_t) { lastDone = done; });
+    ASSERT_EQ(built.status, JobStatus::Complete) << built.error;
+    EXPECT_EQ(lastDone, kFrames / 64 * 64);
+    const OverviewPyramid& pyramid = *built.pyramid;
+    const std::vector<ReadColumn> columns = AllChannels(reader->Layout());
+    std::int64_t rows = 0;
+    reader->ReadFrames(0, kFrames / 64 * 64, columns, [&](const FrameBlock& block) {
+        for (std::int64_t at = 0; at < block.Count(); at += 64, ++rows) {
+            for (std::int32_t c = 0; c < kChannels; ++c) {
+                const std::span<const double> values = block.I(static_cast<std::size_t>(c));
+                double low = values[static_cast<std::size_t>(at)];
+                double high = low;
+                double sum = 0;
+                for (std::int64_t k = at; k < at + 64; ++k) {
+                    const double v = values[static_cast<std::size_t>(k)];
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                    sum += v;
+                }
+                const OverviewEntry& entry = pyramid.Entry(0, rows, c);
+                EXPECT_EQ(entry.minimum, low) << "row " << rows;
+                EXPECT_EQ(entry.maximum, high) << "row " << rows;
+                EXPECT_NEAR(entry.sum, sum, 1e-9 * (1 + std::fabs(sum))) << "row " << rows;
+            }
+        }
+        return !HasFailure();
+    });
+    EXPECT_EQ(rows, kFrames / 64);
+    TimePlotRequest plot = PlotRequest(*data, 0, static_cast<double>(kFrames));
+    const TimePlotData direct = RunTimePlotPass(*reader, plot);
+    plot.overview = built.pyramid;
+    ExpectSameTraces(direct, RunTimePlotPass(*reader, plot), "view all");
 }
 
 }  // namespace
