@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace korvane {
 
@@ -20,7 +21,15 @@ QtUserInterface::~QtUserInterface() {
 
 MessageResult QtUserInterface::ShowMessage(const std::string& text, const std::string& caption,
                                            MessageIcon icon, MessageButtons buttons) {
-    QMessageBox box(QApplication::activeWindow());
+    // The splash closes and frees itself on a timer, possibly while the box is up: a box
+    // on top of it stands alone instead of vanishing with it. The box lives on the heap so
+    // that a parent closed under it takes it along without freeing a stack object.
+    QWidget* parent = QApplication::activeWindow();
+    if (parent != nullptr && parent->windowType() == Qt::SplashScreen) {
+        parent = nullptr;
+    }
+    const QPointer<QMessageBox> owned = new QMessageBox(parent);
+    QMessageBox& box = *owned;
     box.setText(QString::fromStdString(text));
     box.setWindowTitle(QString::fromStdString(caption));
     switch (icon) {
@@ -57,7 +66,9 @@ MessageResult QtUserInterface::ShowMessage(const std::string& text, const std::s
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
     }
-    switch (box.exec()) {
+    const int answer = box.exec();
+    delete owned.data();  // null when the parent took it along
+    switch (answer) {
         case QMessageBox::Ok:
             return MessageResult::Ok;
         case QMessageBox::Yes:

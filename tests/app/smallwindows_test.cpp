@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPdfDocument>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -26,6 +27,7 @@
 #include "viewer/kvlaunchhelp.h"
 #include "viewer/preferencesform.h"
 #include "viewer/printcommentsform.h"
+#include "viewer/qtuserinterface.h"
 #include "viewer/splashform.h"
 #include "viewer/statsgrid.h"
 #include "viewer/timepage.h"
@@ -301,6 +303,37 @@ private slots:
         QCOMPARE(splash->CloseTimer()->interval(), 3000);
         splash->close();
         QTRY_VERIFY(splash.isNull());
+    }
+
+    // An error at start-up (a missing recording) comes up while the splash is on screen;
+    // the splash frees itself on its timer meanwhile, and the box must stay and be read.
+    void aMessageShownOverTheSplashOutlivesIt() {
+        QPointer<TSplashForm> splash = new TSplashForm;
+        splash->show();
+        splash->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(splash.data()));
+        QPointer<QMessageBox> box;
+        bool stillShown = false;
+        QTimer::singleShot(0, [&] {
+            box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            splash->close();
+            QTimer::singleShot(50, [&] {
+                stillShown = !box.isNull() && box->isVisible();
+                if (box != nullptr) {
+                    box->button(QMessageBox::Ok)->click();
+                }
+            });
+        });
+        MessageResult answer = MessageResult::Cancel;
+        {
+            QtUserInterface ui;
+            answer = ui.ShowMessage("No such file", "Korvane", MessageIcon::Error,
+                                    MessageButtons::Ok);
+        }
+        SetUserInterface(&m_user);
+        QVERIFY(splash.isNull());
+        QVERIFY(stillShown);
+        QCOMPARE(answer, MessageResult::Ok);
     }
 
     void aboutBoxNamesTheVersionsAndLicences() {
