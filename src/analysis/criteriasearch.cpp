@@ -64,7 +64,8 @@ CriteriaSearchResult FindNextCriteriaViolation(AdcStats& analyser, FrameReader& 
     analyser.Reset();
     const std::uint32_t n = analyser.Points();
     const std::uint32_t half = analyser.Half();
-    const std::int64_t length = reader.Frames();
+    // The searched channel's own stream: in a packet file it may end before the others.
+    const std::int64_t length = reader.ChannelFrames(request.channel);
     const int extents = options.intermodulation ? 4 : 2;
     const double leap = std::max(request.leap, 1.0);
 

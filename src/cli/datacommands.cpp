@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -99,7 +100,11 @@ int RunDump(const CLI::App& command, const DumpOptions& options) {
     IndexAsFarAsReadingGoes(data, options.channel);
     const std::unique_ptr<FrameReader> reader = data.MakeFrameReader();
     const ReadColumn column{options.channel, options.raw};
-    const std::int64_t count = options.count.value_or(reader->Frames());
+    // Only what the channel's own stream holds: in a packet file a device may end before
+    // another, and what lies past its end is no sample of it.
+    const std::int64_t left =
+        std::max<std::int64_t>(reader->ChannelFrames(options.channel) - options.offset, 0);
+    const std::int64_t count = std::min(options.count.value_or(left), left);
     std::string text;
     bool written = true;
     const ReadResult read =

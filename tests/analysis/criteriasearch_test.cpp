@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "analysis/adcstats.h"
+#include "datasource/datasetfactory.h"
 #include "datasource/framereader.h"
+#include "datasource/packetwriter.h"
 #include "recording.h"
 
 namespace korvane {
@@ -180,6 +182,45 @@ TEST(CriteriaSearch, EndOfDataAndStopRequests) {
     EXPECT_FALSE(stopped.found);
     EXPECT_EQ(stopped.frames, 1);
     EXPECT_EQ(stopped.offset, 1256);
+}
+
+// In a packet file the searched channel's stream may end before another's: frames past its
+// own end would be zeros, fail, and be reported as a find the page cannot show.
+TEST(CriteriaSearch, EndsWhereTheChannelsOwnStreamEnds) {
+    test::TempFolder folder;
+    const std::vector<int> tone = Channel(kFrames, {});
+    const auto packets = [&](std::size_t first, std::size_t count) {
+        return test::PackValues16(std::vector<std::uint16_t>(tone.begin() + first,
+                                                             tone.begin() + first + count));
+    };
+    test::PacketWriter file(2);
+    file.Alert(0x1, 1, {1});
+    for (std::size_t first = 0; first < 2000; first += 100) {
+        file.Packet(7, packets(first, 100));
+        if (first < 600) {
+            file.Packet(3, packets(first, 100));  // stream 3, channel 0: 600 samples
+        }
+    }
+    auto data = CreateDataSetOfKind(2, 0);
+    data->SetFileName(folder.Write("uneven.pkt", file.Bytes()));
+    data->SetChannels(2);
+    data->SetDevices(2);
+    data->SetBits(16);
+    data->SetEnabled(true);
+    const std::unique_ptr<FrameReader> reader = data->MakeFrameReader();
+    ASSERT_EQ(reader->ChannelFrames(0), 600);
+    ASSERT_EQ(reader->ChannelFrames(1), 2000);
+
+    AdcStats analyser;
+    FrequencyOptions options = SearchOptions();
+    CriteriaSearchRequest request = Request(options, Criterion::Sfdr, 10, 256);
+    const CriteriaSearchResult shortStream = FindNextCriteriaViolation(analyser, *reader, request);
+    EXPECT_FALSE(shortStream.found);
+    EXPECT_EQ(shortStream.frames, 1);  // 256..511; 512 would run past 600
+    request.channel = 1;
+    const CriteriaSearchResult longStream = FindNextCriteriaViolation(analyser, *reader, request);
+    EXPECT_FALSE(longStream.found);
+    EXPECT_EQ(longStream.frames, 6);  // 256, 512, ..., 1536
 }
 
 }  // namespace

@@ -72,5 +72,53 @@ TEST(CliSources, EveryKindReadsThroughDumpAndInfo) {
     }
 }
 
+std::string Lines(int first, int count) {
+    std::string text;
+    for (int v = first; v < first + count; ++v) {
+        text += std::to_string(v) + "\n";
+    }
+    return text;
+}
+
+// Streams 3 and 7 of a packet file after a leading alert: stream 3 (channel 0) ends after 6
+// samples, stream 7 goes on to 20. Each channel dumps its own samples and nothing past them.
+TEST(CliSources, DumpEndsWhereTheChannelsOwnStreamEnds) {
+    TempFolder folder;
+    const auto ramp = [](std::uint16_t first, int count) {
+        std::vector<std::uint16_t> values;
+        for (int i = 0; i < count; ++i) {
+            values.push_back(static_cast<std::uint16_t>(first + i));
+        }
+        return PackValues16(values);
+    };
+    PacketWriter file(2);
+    file.Alert(0x1, 1, {1});
+    file.Packet(7, ramp(700, 12));
+    file.Packet(3, ramp(300, 6));
+    file.Packet(7, ramp(712, 8));
+    const std::string path = folder.Write("uneven.pkt", file.Bytes());
+    folder.Write("uneven.bdd",
+                 "[System]\nSource=2\n[Data]\nNumber of Channels=2\nNumber of Devices=2\n"
+                 "Significant Bits=16\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"--channel", "0"}, Lines(300, 6)},
+        {{"--channel", "1"}, Lines(700, 20)},
+        {{"--channel", "0", "--offset", "4", "--count", "10"}, Lines(304, 2)},
+        {{"--channel", "0", "--offset", "6"}, ""},
+        {{"--channel", "1", "--offset", "18", "--count", "5"}, Lines(718, 2)},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"dump", path, "--raw"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = test::RunProcess(KORVANE_CLI, args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args[1];
+    }
+}
+
 }  // namespace
 }  // namespace korvane
