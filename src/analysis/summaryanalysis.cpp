@@ -25,6 +25,11 @@ SummaryResult AnalyseSummary(AdcStats& analyser, FrameReader& reader, const Summ
     SummaryOptions options = given;
     options.pointsIndex =
         LimitPointsIndex(given.pointsIndex, reader.ChannelFrames(reader.Layout().channel));
+    // A band beyond the Nyquist frequency has no bins and would measure nothing: the pair
+    // is found automatically, as the Frequency page does with it.
+    if (options.extents[0] > 1.0 || options.extents[1] > 1.0) {
+        options.extents = {0.0, 0.0};
+    }
     ConfigureSummaryAnalyser(analyser, options);
     SummaryResult result;
     const std::int32_t channels = std::max(reader.Layout().channels, 0);

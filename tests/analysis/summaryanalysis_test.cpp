@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <vector>
@@ -149,6 +150,20 @@ TEST(SummaryChannels, SpanStatisticsAndOneRealFrame) {
     }
     // Channel 0's second harmonic sits 40 dB under the tone.
     EXPECT_NEAR(columns[0].thdPercent, 1.0, 0.05);
+
+    // A band placed beyond the Nyquist frequency (an edited description) is found
+    // automatically, as if never placed, instead of measuring nothing.
+    for (const std::array<double, 2> beyond : {std::array{4.0, 0.5}, std::array{0.1, 1.5}}) {
+        options.extents = beyond;
+        const SummaryResult automatic =
+            AnalyseSummary(analyser, *data->MakeFrameReader(), options);
+        ASSERT_EQ(automatic.columns.size(), 2u);
+        for (std::size_t c = 0; c < 2; ++c) {
+            EXPECT_EQ(automatic.columns[c].snr, columns[c].snr);
+            EXPECT_EQ(automatic.columns[c].sfdr, columns[c].sfdr);
+            EXPECT_EQ(automatic.columns[c].thdPercent, columns[c].thdPercent);
+        }
+    }
 }
 
 // A reader that cannot reach its data (the system refused it a descriptor) fails every
