@@ -10,6 +10,7 @@
 #include "settings/opencheck.h"
 #include "settings/pathtext.h"
 #include "settings/registryio.h"
+#include "sigmf/sigmfrecording.h"
 
 namespace korvane {
 
@@ -47,7 +48,7 @@ Globals::Globals(StartupOptions options)
     } else {
         SaveUserStore = false;
     }
-    TakeCommandLine();
+    std::string openName = TakeCommandLine();
     if (!HasFolderPart(BddFileName)) {
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::current_path(error);
@@ -55,13 +56,14 @@ Globals::Globals(StartupOptions options)
             BddFileName = (folder / BddFileName).string();
         }
     }
+    openName = openName.empty() ? BddFileName : ChangeFileExt(BddFileName, openName);
     if (!m_options.OpenAtStart) {
         Caption = CaptionFor(BddFileName);
         return;
     }
     ReadDescriptionFile();
     try {
-        OpenSource(BddFileName, Source);
+        OpenSource(openName, Source);
     } catch (const CordaleException& refused) {
         // The data file is gone or refused: start with the data set closed; the main window
         // says why and asks for a source. Where nothing was asked for (a first start, or a
@@ -102,10 +104,10 @@ Globals::~Globals() {
 // The one path argument may name the data file or its description; either way the
 // description is the ".bdd" beside it. Its case is kept: on this system it decides which
 // file is opened.
-void Globals::TakeCommandLine() {
+std::string Globals::TakeCommandLine() {
     const std::vector<std::string>& arguments = m_options.Arguments;
     if (arguments.empty()) {
-        return;
+        return {};
     }
     if (arguments.size() > 1) {
         std::fprintf(stderr, "korvane: takes one file; ignoring everything after %s\n",
@@ -115,9 +117,14 @@ void Globals::TakeCommandLine() {
     if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"') {
         argument = argument.substr(1, argument.size() - 2);
     }
-    if (!argument.empty()) {
-        BddFileName = ChangeFileExt(argument, ".bdd");
+    if (argument.empty()) {
+        return {};
     }
+    BddFileName = ChangeFileExt(argument, ".bdd");
+    if (IsSigmfName(argument)) {
+        return std::string(argument.substr(argument.rfind('.')));
+    }
+    return {};
 }
 
 void Globals::ResetUserStoreIfAsked() {

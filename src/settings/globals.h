@@ -291,7 +291,10 @@ private:
 
     // Construction steps after the defaults.
     void ResetUserStoreIfAsked();
-    void TakeCommandLine();
+    // Takes the argument's description into BddFileName. Returns the name to open: the
+    // description, or the SigMF file named itself (its description is shared with an
+    // ".bin" or ".wav" of the same name, which must not be opened in its place).
+    std::string TakeCommandLine();
 
     // The settings' keys of the description, in the order they are written.
     void WriteDescriptionValues(IniIo& ini) const;

@@ -184,6 +184,26 @@ TEST_F(OwnDescriptionTest, ASigmfPairIsDescribedOnceAndThePersonsDescriptionKept
     EXPECT_EQ(updated.ReadInt("Number of Channels", 0), 2);
 }
 
+// The program's argument names a SigMF file: that recording opens, not a ".wav" or ".bin"
+// of the same name that shares its description's name.
+TEST_F(OwnDescriptionTest, ASigmfFileNamedAtStartOpensBesideOthersOfItsName) {
+    const std::string data = WriteSigmf("rec", kMetadata);
+    Folder().Write("rec.bin", std::string(64, '\0'));
+    Folder().Write("rec.wav", test::WaveBytes(1, 1, 8000, 16, std::string(4, '\0')));
+    for (const char* named : {"rec.sigmf-meta", "rec.sigmf-data"}) {
+        SCOPED_TRACE(named);
+        StartupOptions options;
+        options.UseUserStore = false;
+        options.WriteDescriptionAtExit = false;
+        options.Arguments = {FilePath(named)};
+        Globals& g = Start(options);
+        EXPECT_EQ(g.StartupOpenError, "");
+        EXPECT_EQ(g.GetDataSet()->GetFileName(), data);
+        EXPECT_EQ(g.BddFileName, FilePath("rec.bdd"));
+        EXPECT_EQ(g.GetDataSet()->GetChannels(), 2);
+    }
+}
+
 // Where no description may be written (the CLI, the render, a folder of someone else's),
 // the metadata describes the recording in memory only.
 TEST_F(OwnDescriptionTest, ASigmfPairIsDescribedInMemoryWhereNothingMayBeWritten) {
