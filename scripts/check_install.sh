@@ -14,7 +14,7 @@ for file in \
   bin/korvane bin/korvane-cli \
   share/doc/korvane/korvane.html \
   share/doc/korvane/images/time.png share/doc/korvane/images/frequency.png \
-  share/doc/korvane/images/summary.png \
+  share/doc/korvane/images/summary.png share/doc/korvane/images/text.png \
   share/icons/hicolor/scalable/apps/korvane.svg \
   share/applications/korvane.desktop \
   share/mime/packages/korvane.xml; do

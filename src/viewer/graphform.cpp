@@ -36,8 +36,6 @@ namespace {
 
 constexpr int kProgressTimerMs = 500;
 
-// What the conversion buttons say until the conversions are part of the program.
-
 QPushButton* AddButton(QVBoxLayout* layout, QWidget* parent, const QString& text,
                        const QString& hint) {
     auto* button = new QPushButton(text, parent);

@@ -109,7 +109,7 @@ public:
     void EnableAllClick();
     void DisableAllClick();
     void ProgressTimerTimer();
-    // The conversions: not available in this build yet, the buttons stay disabled.
+    // The conversions of the recording, as jobs on the panel's progress bar.
     void BinaryToTextConversionButtonClick();
     void InterleaveButtonClick();
 

@@ -212,7 +212,7 @@ void TGraphForm::NextDuplicateClick() {
     StartSearch(ContinuityTest::Duplicate);
 }
 
-// The conversions are not part of this build: their buttons stay disabled and say so.
+// The conversions run as jobs of their own (TimeConversions), shown on the panel's bar.
 void TGraphForm::BinaryToTextConversionButtonClick() {
     // One long read at a time on the panel's progress bar.
     if (!IsSearching()) {
