@@ -1,5 +1,6 @@
 // The Time page's options panel: built with the window and wired to its refresh.
 #include "app/form1.h"
+#include "viewer/filenametext.h"
 #include "viewer/graphform.h"
 
 namespace korvane {
@@ -10,6 +11,8 @@ void TForm1::BuildTimeOptions() {
     connect(m_graphForm, &TGraphForm::SpanChanged, this, &TForm1::UpdateScrollBarPage);
     connect(m_graphForm, &TGraphForm::BreakAndSeamMarksCleared, this,
             [this] { ClearGraphAnnotations(true); });
+    connect(m_graphForm, &TGraphForm::Hint, this,
+            [this](const QString& text) { ShowHint(FileNameFromQt(text)); });
     m_graphForm->SetPlotRunning([this] { return IsPlotting(); });
     SetOptionPanel(kTimePage, m_graphForm);
 }

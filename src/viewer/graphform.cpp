@@ -170,8 +170,10 @@ void TGraphForm::ConnectControls() {
     });
     connect(m_conversions.get(), &TimeConversions::Finished, this, [this] {
         m_progressBar->setRange(0, kScrollBarMaximum);
-        m_progressBar->setValue(kScrollBarMaximum);
+        const bool complete = m_conversions->Result().status == JobStatus::Complete;
+        m_progressBar->setValue(complete ? kScrollBarMaximum : 0);
     });
+    connect(m_conversions.get(), &TimeConversions::Hint, this, &TGraphForm::Hint);
     connect(m_yAxisScaling, &QComboBox::activated, this, &TGraphForm::YAxisScalingClick);
     connect(m_upperLimit, &CommitLineEdit::Committed, this, &TGraphForm::UpperLimitExit);
     connect(m_lowerLimit, &CommitLineEdit::Committed, this, &TGraphForm::LowerLimitExit);

@@ -120,6 +120,8 @@ signals:
     void SpanChanged();
     // The break and seam marks collected so far are out of date.
     void BreakAndSeamMarksCleared();
+    // A line for the window's status bar.
+    void Hint(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -159,6 +159,9 @@ bool TimeConversions::TakeResult(ConversionResult&& result) {
     if (m_result.status == JobStatus::Failed) {
         Ui().ShowMessage("Can't convert: " + m_result.error, "Error", MessageIcon::Error,
                          MessageButtons::Ok);
+    } else if (m_result.status == JobStatus::Cancelled) {
+        // Said where it does not wait for anyone: a host's request may be what stopped it.
+        emit Hint(tr("Conversion stopped: nothing was written"));
     }
     return false;
 }

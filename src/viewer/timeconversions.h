@@ -48,6 +48,8 @@ signals:
     void ProgressChanged(int percent);
     // A conversion ended (also when it failed or was stopped); Result() says how.
     void Finished();
+    // A line for the status bar: a conversion stopped before its end, and nothing written.
+    void Hint(const QString& text);
 
 private:
     using Work = std::function<ConversionResult(FrameReader& reader, std::stop_token stop,

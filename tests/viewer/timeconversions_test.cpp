@@ -129,11 +129,15 @@ private slots:
         Open(2'000'000);
         TimeConversions conversions;
         QSignalSpy finished(&conversions, &TimeConversions::Finished);
+        QSignalSpy hint(&conversions, &TimeConversions::Hint);
         conversions.BinaryToTextConversionButtonClick();
         conversions.Cancel();
         QVERIFY(finished.wait(20000));
         QCOMPARE(conversions.Result().status, JobStatus::Cancelled);
+        // Said on the status bar, not in a box that would wait for someone.
         QVERIFY(m_ui.messages.empty());
+        QCOMPARE(hint.size(), 1);
+        QCOMPARE(hint.front().front().toString(), QString("Conversion stopped: nothing was written"));
         for (const auto& entry : std::filesystem::directory_iterator(m_store->Folder().Path())) {
             QVERIFY2(entry.path().extension() != ".txt" && entry.path().extension() != ".tmp",
                      entry.path().c_str());
