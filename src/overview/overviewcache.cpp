@@ -350,6 +350,76 @@ std::shared_ptr<const OverviewPyramid> OpenOverview(const FrameReader& reader,
     return pyramid;
 }
 
+namespace {
+
+// The header of an overview of reader's data as the file is now.
+OverviewHeader PlannedHeader(const Identity& id, const FrameReader& reader,
+                             const OverviewRequest& request) {
+    OverviewHeader header;
+    header.dataPath = id.path;
+    header.layoutKey = id.layoutKey;
+    header.fileBytes = id.bytes;
+    header.fileModifiedNs = id.modifiedNs;
+    header.channels = reader.Layout().channels;
+    header.blockFrames = BlockFramesFor(reader, request);
+    header.frames = reader.Frames();
+    for (std::int32_t c = 0; c < header.channels; ++c) {
+        header.channelFrames.push_back(reader.ChannelFrames(c));
+    }
+    header.Plan();
+    return header;
+}
+
+// The level-0 rows of old that still hold for the recording header plans: when the
+// recording only grew since old was made, the rows its recording already held whole. The
+// last of them is read again (check says how that went): a file rewritten rather than
+// appended to fails the comparison and keeps none.
+std::int64_t KeptRows(const OverviewPyramid& old, const OverviewHeader& header, const Identity& id,
+                      FrameReader& reader, const OverviewRequest& request, std::stop_token stop,
+                      ReadResult& check) {
+    const OverviewHeader& before = old.Header();
+    if (!SameFormat(before, id, reader, request) || before.fileBytes >= id.bytes ||
+        before.frames > header.frames) {
+        return 0;
+    }
+    const std::int64_t rows = header.levelBlocks.empty() ? 0 : header.levelBlocks.front();
+    std::int64_t kept =
+        std::min(rows, before.levelBlocks.empty() ? std::int64_t{0} : before.levelBlocks.front());
+    for (std::int32_t c = 0; c < header.channels; ++c) {
+        const std::int64_t had = before.channelFrames[static_cast<std::size_t>(c)];
+        if (had > header.channelFrames[static_cast<std::size_t>(c)]) {
+            return 0;
+        }
+        kept = std::min(kept, had / header.blockFrames);
+    }
+    if (kept <= 0) {
+        return 0;
+    }
+    bool same = true;
+    check = ReadRows(
+        reader, header.blockFrames, (kept - 1) * header.blockFrames, 1,
+        [&](const OverviewEntry* row) {
+            for (std::int32_t c = 0; c < header.channels; ++c) {
+                same = same && SameEntry(row[c], old.Entry(0, kept - 1, c));
+            }
+        },
+        stop, {});
+    return check.status == JobStatus::Complete && same ? kept : 0;
+}
+
+}  // namespace
+
+bool OverviewHoldsFirstFrames(const OverviewPyramid& pyramid, FrameReader& reader,
+                              const OverviewRequest& request) {
+    Identity id;
+    if (!CurrentIdentity(reader, request, id)) {
+        return false;
+    }
+    ReadResult check;
+    return KeptRows(pyramid, PlannedHeader(id, reader, request), id, reader, request, {}, check) >
+           0;
+}
+
 bool OverviewIsCurrent(const OverviewPyramid& pyramid, const FrameReader& reader,
                        const OverviewRequest& request) {
     Identity id;
@@ -377,18 +447,7 @@ OverviewResult BuildOverview(FrameReader& reader, const OverviewRequest& request
         return fail("no cache folder: neither XDG_CACHE_HOME nor HOME leads to one");
     }
 
-    OverviewHeader header;
-    header.dataPath = id.path;
-    header.layoutKey = id.layoutKey;
-    header.fileBytes = id.bytes;
-    header.fileModifiedNs = id.modifiedNs;
-    header.channels = reader.Layout().channels;
-    header.blockFrames = BlockFramesFor(reader, request);
-    header.frames = reader.Frames();
-    for (std::int32_t c = 0; c < header.channels; ++c) {
-        header.channelFrames.push_back(reader.ChannelFrames(c));
-    }
-    header.Plan();
+    OverviewHeader header = PlannedHeader(id, reader, request);
     const std::int64_t rows = header.levelBlocks.empty() ? 0 : header.levelBlocks.front();
 
     // An existing overview is used as it is, or, when the recording only grew, for the
@@ -401,38 +460,13 @@ OverviewResult BuildOverview(FrameReader& reader, const OverviewRequest& request
         return result;
     }
     std::int64_t keptRows = 0;
-    if (old != nullptr && SameFormat(old->Header(), id, reader, request) &&
-        old->Header().fileBytes < id.bytes && old->Header().frames <= header.frames) {
-        keptRows =
-            std::min(rows, old->Header().levelBlocks.empty() ? std::int64_t{0}
-                                                             : old->Header().levelBlocks.front());
-        for (std::int32_t c = 0; c < header.channels; ++c) {
-            const std::int64_t before = old->Header().channelFrames[static_cast<std::size_t>(c)];
-            if (before > header.channelFrames[static_cast<std::size_t>(c)]) {
-                keptRows = 0;
-            }
-            keptRows = std::min(keptRows, before / header.blockFrames);
-        }
-        // The last kept row is read again: a file rewritten rather than appended to fails
-        // the comparison and is built anew.
-        if (keptRows > 0) {
-            bool same = true;
-            const ReadResult check =
-                ReadRows(reader, header.blockFrames, (keptRows - 1) * header.blockFrames, 1,
-                         [&](const OverviewEntry* row) {
-                             for (std::int32_t c = 0; c < header.channels; ++c) {
-                                 same = same && SameEntry(row[c], old->Entry(0, keptRows - 1, c));
-                             }
-                         },
-                         stop, {});
-            result.framesRead += check.frames;
-            if (check.status == JobStatus::Cancelled) {
-                result.status = JobStatus::Cancelled;
-                return result;
-            }
-            if (check.status != JobStatus::Complete || !same) {
-                keptRows = 0;
-            }
+    if (old != nullptr) {
+        ReadResult check;
+        keptRows = KeptRows(*old, header, id, reader, request, stop, check);
+        result.framesRead += check.frames;
+        if (check.status == JobStatus::Cancelled) {
+            result.status = JobStatus::Cancelled;
+            return result;
         }
     }
 

@@ -59,6 +59,13 @@ std::shared_ptr<const OverviewPyramid> OpenOverview(const FrameReader& reader,
 bool OverviewIsCurrent(const OverviewPyramid& pyramid, const FrameReader& reader,
                        const OverviewRequest& request);
 
+// Whether pyramid, made before the recording grew (an acquisition in progress), still
+// holds the recording's first frames: the same file and layout, no stream shorter than
+// it was, and its last whole block reading as it did. Its blocks may then stand in for
+// those frames until it is extended. Reads one block of the data.
+bool OverviewHoldsFirstFrames(const OverviewPyramid& pyramid, FrameReader& reader,
+                              const OverviewRequest& request);
+
 // The job: returns the current overview, extends one whose recording grew, or builds it in
 // one pass over every channel; then trims the cache folder to its limit. Progress is in
 // frames.

@@ -34,7 +34,18 @@ std::shared_ptr<const OverviewPyramid> OverviewKeeper::ForPlot(DataSet& dataSet,
     if (m_pyramid != nullptr && OverviewIsCurrent(*m_pyramid, reader, request)) {
         return m_pyramid;
     }
-    m_pyramid.reset();
+    // A recording that grew (an acquisition in progress) keeps the overview of its first
+    // frames for its plots while that is extended: a refresh then reads only what is new,
+    // not the whole file again each time.
+    if (m_pyramid != nullptr) {
+        m_grown = std::move(m_pyramid);
+    }
+    if (m_grown != nullptr) {
+        const std::unique_ptr<FrameReader> check = dataSet.MakeFrameReader();
+        if (!OverviewHoldsFirstFrames(*m_grown, *check, request)) {
+            m_grown.reset();
+        }
+    }
     std::int64_t bytes = 0;
     std::int64_t modified = 0;
     if (!FileIdentity(request.dataPath, bytes, modified)) {
@@ -43,18 +54,22 @@ std::shared_ptr<const OverviewPyramid> OverviewKeeper::ForPlot(DataSet& dataSet,
     // A build for this file runs: a file that grows while it does is extended after it.
     const std::string cachePath = OverviewCachePath(reader, request);
     if (m_runner.IsRunning() && cachePath == m_building) {
-        return nullptr;
+        return m_grown;
     }
     // The same file, layout and length as last time: its cache was looked for already.
     const std::string attempt = cachePath + "|" + std::to_string(bytes) + "|" +
                                 std::to_string(modified) + "|" + std::to_string(reader.Frames());
     if (attempt == m_tried) {
-        return nullptr;
+        return m_grown;
     }
     m_tried = attempt;
     m_pyramid = OpenOverview(reader, request);
-    if (m_pyramid != nullptr || bytes < m_minimumFileBytes) {
+    if (m_pyramid != nullptr) {
+        m_grown.reset();
         return m_pyramid;
+    }
+    if (bytes < m_minimumFileBytes) {
+        return m_grown;
     }
     if (!m_background) {
         std::unique_ptr<FrameReader> own = dataSet.MakeFrameReader();
@@ -83,7 +98,7 @@ std::shared_ptr<const OverviewPyramid> OverviewKeeper::ForPlot(DataSet& dataSet,
                            std::to_string(percent) + " % (Esc stops)");
             }
         });
-    return nullptr;
+    return m_grown;
 }
 
 void OverviewKeeper::Cancel() {
@@ -96,6 +111,7 @@ void OverviewKeeper::Finished(OverviewResult&& result) {
     switch (result.status) {
         case JobStatus::Complete:
             m_pyramid = std::move(result.pyramid);
+            m_grown.reset();
             text = "overview ready";
             break;
         case JobStatus::Cancelled:

@@ -28,9 +28,10 @@ public:
     OverviewKeeper(bool background, StatusHandler onStatus, QObject* parent = nullptr);
     ~OverviewKeeper() override;
 
-    // The overview current for the data reader reads, or null. When there is none, the
-    // recording is a file large enough and no build for it runs,
-    // starts one.
+    // The overview current for the data reader reads, or, while a recording that grew has
+    // its overview extended, the one of its first frames; null when there is neither.
+    // When there is no current one, the recording is a file large enough and no build for
+    // it runs, starts one.
     std::shared_ptr<const OverviewPyramid> ForPlot(DataSet& dataSet, const FrameReader& reader,
                                                    int sourceKind);
     // Total size the cache folder may take.
@@ -50,6 +51,9 @@ private:
     std::int64_t m_cacheLimit = kOverviewDefaultCacheLimitBytes;
     std::int64_t m_minimumFileBytes = kOverviewMinimumFileBytes;
     std::shared_ptr<const OverviewPyramid> m_pyramid;
+    // The overview of the recording before it grew, standing in for its first frames
+    // until the extended one is ready.
+    std::shared_ptr<const OverviewPyramid> m_grown;
     // What was last looked for or built, so that a plot does not look again for a cache
     // that was not there or try again a build that failed.
     std::string m_tried;

@@ -313,6 +313,13 @@ TEST_F(OverviewTest, ChangedKeyTouchedFileAndGrownFile) {
     auto grownData = Open(path, kInt16, 2);
     ASSERT_EQ(grownData->SampleCount(), 15000);
     const auto reader = grownData->MakeFrameReader();
+    // Until it is extended, the overview from before stands in for the frames it had: the
+    // pass with it draws what the direct pass over the grown recording draws.
+    ASSERT_TRUE(OverviewHoldsFirstFrames(*touched.pyramid, *reader, RequestFor(path)));
+    TimePlotRequest plot = PlotRequest(*grownData, 0, 15000);
+    const TimePlotData direct = RunTimePlotPass(*reader, plot);
+    plot.overview = touched.pyramid;
+    ExpectSameTraces(direct, RunTimePlotPass(*reader, plot), "grown, overview from before");
     const OverviewResult grown = BuildOverview(*reader, RequestFor(path));
     ASSERT_EQ(grown.status, JobStatus::Complete);
     EXPECT_TRUE(grown.extended);
@@ -330,6 +337,8 @@ TEST_F(OverviewTest, ChangedKeyTouchedFileAndGrownFile) {
     bytes[2 * 2 * (58 * 256 - 1)] ^= 0x55;
     m_data.Write("rec.bin", bytes + RandomImage(kInt16, 2 * 1000, 3));
     auto rewritten = Open(path, kInt16, 2);
+    EXPECT_FALSE(
+        OverviewHoldsFirstFrames(*grown.pyramid, *rewritten->MakeFrameReader(), RequestFor(path)));
     const OverviewResult again = BuildOverview(*rewritten->MakeFrameReader(), RequestFor(path));
     EXPECT_FALSE(again.extended);
     EXPECT_EQ(again.framesRead, 256 + 62 * 256);

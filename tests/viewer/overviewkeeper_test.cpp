@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,6 +77,47 @@ private slots:
         for (const auto& entry : std::filesystem::directory_iterator(m_cache.Path() / "korvane")) {
             QVERIFY(entry.path().extension() == ".kvo");
         }
+    }
+
+    // A recording that grows (an acquisition in progress) keeps handing out the overview of
+    // its first frames while that is extended, instead of none; one rewritten in place and
+    // grown does not.
+    void AGrownRecordingKeepsItsOverviewWhileItIsExtended() {
+        test::TempFolder folder;
+        const std::string path = test::WriteCountingRecording(folder, 100000);
+        auto data = test::OpenCountingRecording(path);
+        OverviewKeeper keeper(true, {});
+        keeper.SetMinimumFileBytes(1000);
+        auto reader = data->MakeFrameReader();
+        keeper.ForPlot(*data, *reader, 0);
+        QTRY_VERIFY(!keeper.IsBuilding());
+        const auto before = keeper.ForPlot(*data, *reader, 0);
+        QVERIFY(before != nullptr);
+
+        test::TempFolder longer;
+        const std::string more =
+            test::TempFolder::Read(test::WriteCountingRecording(longer, 150000));
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            out.write(more.data() + 400000, static_cast<std::streamsize>(more.size() - 400000));
+        }
+        data = test::OpenCountingRecording(path);
+        reader = data->MakeFrameReader();
+        QCOMPARE(reader->Frames(), std::int64_t{150000});
+        QVERIFY(keeper.ForPlot(*data, *reader, 0) == before);
+        QVERIFY(keeper.IsBuilding());
+        QVERIFY(keeper.ForPlot(*data, *reader, 0) == before);  // a refresh meanwhile
+        QTRY_VERIFY(!keeper.IsBuilding());
+        const auto extended = keeper.ForPlot(*data, *reader, 0);
+        QVERIFY(extended != nullptr && extended != before);
+        QCOMPARE(extended->Header().frames, std::int64_t{150000});
+
+        // Rewritten with other values and grown: what was kept no longer holds.
+        folder.Write("counting.bin", std::string(4 * 160000, '\x5A'));
+        data = test::OpenCountingRecording(path);
+        reader = data->MakeFrameReader();
+        QVERIFY(keeper.ForPlot(*data, *reader, 0) == nullptr);
+        QTRY_VERIFY(!keeper.IsBuilding());
     }
 
 private:
