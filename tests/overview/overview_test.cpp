@@ -185,6 +185,8 @@ TEST_F(OverviewTest, TracesEqualTheDirectPassOverRandomSpansForEveryElementType)
         {"ieee with NaN and infinities", DataType::Float, 32, PolarityType::Signed, false, false,
          1.0f},
         {"mu-law", DataType::MuLaw, 8, PolarityType::Signed, false, false, 1.0f},
+        {"a-law", DataType::ALaw, 8, PolarityType::Signed, false, false, 1.0f},
+        {"ti float", DataType::TiFloat, 32, PolarityType::Signed, false, false, 1.0f},
         {"complex int16", DataType::Int, 16, PolarityType::Signed, false, true, 1.0f},
     };
     constexpr int kChannels = 3;
