@@ -53,7 +53,7 @@ void StoreShownPage(std::int32_t& stored, const QTabWidget& pages) {
 }
 
 // Channels the analysed-channel list offers; a layout may describe millions.
-constexpr int kListedChannels = 4096;
+constexpr int kListedChannels = DataSet::kMaxChannels;
 
 }  // namespace
 

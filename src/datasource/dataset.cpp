@@ -76,18 +76,23 @@ std::string DataSet::TypeProblem() const {
 }
 
 std::string DataSet::ChannelsProblem() {
-    // An image too short for even one sample is empty, and reported as such.
     if (m_channels <= 1) {
         return {};
     }
+    // An image too short for even one sample is empty, and reported as such.
     const std::int64_t size = ImageSize();
     const std::int64_t frame = static_cast<std::int64_t>(m_channels) * m_sampleBytes;
-    if (size <= 0 || frame <= size) {
-        return {};
+    if (size > 0 && frame > size) {
+        return "Number of Channels=" + std::to_string(m_channels) +
+               ": one sample of every channel takes " + std::to_string(frame) +
+               " bytes, more than the " + std::to_string(size) + " bytes of data in " +
+               m_fileName;
     }
-    return "Number of Channels=" + std::to_string(m_channels) +
-           ": one sample of every channel takes " + std::to_string(frame) +
-           " bytes, more than the " + std::to_string(size) + " bytes of data in " + m_fileName;
+    if (m_channels > kMaxChannels) {
+        return "Number of Channels=" + std::to_string(m_channels) + " is more than the " +
+               std::to_string(kMaxChannels) + " channels Korvane reads";
+    }
+    return {};
 }
 
 void DataSet::SetEnabled(bool enabled) {

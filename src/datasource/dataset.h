@@ -30,6 +30,9 @@ class DataSet {
 public:
     // Raised by Init after every recomputation of the derived values.
     using ChangeHandler = std::function<void(DataSet& sender)>;
+    // The most channels a recording may have: every page keeps arrays per channel (the
+    // Time page 2000 points of each), and the channel list shows this many.
+    static constexpr std::int32_t kMaxChannels = 4096;
 
     DataSet();
     virtual ~DataSet();

@@ -465,6 +465,11 @@ TEST(DataSet, LayoutsThatCannotBeHonouredAreRefusedAtTheOpen) {
         {"[Data]\nNumber of Channels=33\n", 64, "Number of Channels=33"},
         {"[Data]\nNumber of Channels=32\n", 64, ""},
         {"[Data]\nNumber of Channels=1000\n", 0, ""},
+        // A million bytes hold 8 frames of 65536 channels, but no page could show them.
+        {"[Data]\nNumber of Channels=65536\n", 1 << 20,
+         "Number of Channels=65536 is more than the 4096 channels Korvane reads"},
+        {"[Data]\nNumber of Channels=4097\n", 0, "Number of Channels=4097 is more than"},
+        {"[Data]\nNumber of Channels=4096\n", 1 << 20, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
