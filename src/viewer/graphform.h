@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "analysis/continuitysearch.h"
@@ -86,6 +87,11 @@ public:
     // Stops a running search; its stop position becomes the break index as Ctrl's does,
     // unless the recording searched is gone by then.
     void StopSearch();
+    // Called on the search's worker after its first progress report, with the job's stop
+    // token (tests hold a search there to act while it runs).
+    void SetSearchReadHook(std::function<void(std::stop_token)> hook) {
+        m_searchReadHook = std::move(hook);
+    }
 
     // ---- Event handlers ----
     void FormShow();
@@ -176,6 +182,7 @@ private:
     QProgressBar* m_progressBar = nullptr;
     QTimer* m_progressTimer = nullptr;
     std::function<bool()> m_plotRunning;
+    std::function<void(std::stop_token)> m_searchReadHook;
     // The recording as text or as an interleaved copy, each a job of its own.
     std::unique_ptr<TimeConversions> m_conversions;
     // Last: it goes first, so no search result arrives at a half-destroyed panel.

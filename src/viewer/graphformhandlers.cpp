@@ -294,7 +294,21 @@ void TGraphForm::StartSearch(ContinuityTest test) {
         return;
     }
     m_runner->StartJob(
-        data->MakeFrameReader(), request, &FindNextContinuityBreak,
+        data->MakeFrameReader(), request,
+        [hook = m_searchReadHook](FrameReader& reader, const ContinuitySearchRequest& request,
+                                  std::stop_token stop, const ProgressCallback& progress) {
+            bool first = true;
+            return FindNextContinuityBreak(
+                reader, request, stop, [&](std::int64_t done, std::int64_t total) {
+                    if (progress) {
+                        progress(done, total);
+                    }
+                    if (first && hook) {
+                        first = false;
+                        hook(stop);
+                    }
+                });
+        },
         [this](ContinuitySearchResult&& result) { SearchDone(result); },
         [this, first](std::int64_t done, std::int64_t) {
             if (Globals::Exists()) {

@@ -24,6 +24,7 @@
 #include "support/wavefile.h"
 #include "viewer/chart/pesgraph.h"
 #include "viewer/fftform.h"
+#include "viewer/graphform.h"
 #include "viewer/serverpage.h"
 
 using namespace korvane;
@@ -396,6 +397,28 @@ private slots:
         QVERIFY(form.FFTForm()->FindNextButton()->isEnabled());
         QTRY_VERIFY(hold.Stopped());
         QCOMPARE(Globals::Instance().CurrentOffset, 0.0);
+        QCOMPARE(form.AnalyzeEdit()->count(), 2);
+    }
+
+    // The same for the Time options panel's continuity search: a host's PLOT stops it, is
+    // shown at once, and neither the view nor the break index takes what it reached.
+    void aPlotAskedForDuringAContinuitySearchStopsItAndIsShownAtOnce() {
+        test::PlotHold hold;
+        // No jump of this size in "rec": the search would run to the end.
+        TForm1& form = Open([](Globals& settings) { settings.Break = 1e9; });
+        TGraphForm& panel = *form.GraphForm();
+        panel.SetSearchReadHook(hold.Hook());
+        panel.NextBreakClick();
+        QTRY_VERIFY(hold.Held());
+        QVERIFY(panel.IsSearching());
+        const std::string other = WriteOther(*m_folder);
+        QCOMPARE(Exchange(Port(), "PLOT\n" + other + "\n"), kAck);
+        QTRY_VERIFY(form.windowTitle().endsWith("other.bdd"));
+        QTRY_VERIFY(hold.Stopped());
+        QTRY_VERIFY(!panel.IsSearching());
+        QVERIFY(panel.NextBreak()->isEnabled());
+        QCOMPARE(Globals::Instance().CurrentOffset, 0.0);
+        QCOMPARE(Globals::Instance().BreakIndex, std::int64_t{0});
         QCOMPARE(form.AnalyzeEdit()->count(), 2);
     }
 
