@@ -171,20 +171,9 @@ ElementDecoder::ElementDecoder(const FrameLayout& layout, bool raw) {
         m_loop = layout.elementBytes == 2 ? Pick<2, Kind::Masked>(bigEndian, scale)
                                           : Pick<4, Kind::Masked>(bigEndian, scale);
     }
-    if (integer && scale && layout.elementBytes == 2) {
-        // Scaling costs a multiply, an add and a round trip through float per element, twice
-        // what a lookup costs: the loop decodes each of the 65,536 words once instead.
-        constexpr std::size_t kWords = 1u << 16;
-        std::vector<std::uint8_t> words(2 * kWords);
-        for (std::size_t w = 0; w < kWords; ++w) {
-            const auto word = static_cast<std::uint16_t>(w);
-            std::memcpy(&words[2 * w], &word, 2);
-        }
-        auto table = std::make_shared<std::vector<double>>(kWords);
-        m_loop(words.data(), 2, kWords, table->data(), m_parameters);
-        m_wordTable = std::move(table);
-        m_loop = &WordTableLoop;
-    }
+    // Scaling costs a multiply, an add and a round trip through float per element, twice
+    // what a lookup costs: a long read decodes each of the 65,536 words once instead.
+    m_usesWordTable = integer && scale && layout.elementBytes == 2;
 }
 
 void ElementDecoder::Decode(const std::uint8_t* bytes, std::int64_t stride, std::size_t n,
@@ -192,8 +181,29 @@ void ElementDecoder::Decode(const std::uint8_t* bytes, std::int64_t stride, std:
     if (m_loop == nullptr || n == 0) {
         return;
     }
+    constexpr std::size_t kWords = 1u << 16;
+    if (m_usesWordTable && m_wordTable == nullptr) {
+        if (m_decodedWithoutTable < kWords / 2) {
+            m_decodedWithoutTable += n;
+            m_loop(bytes, stride, n, out, m_parameters);
+            return;
+        }
+        std::vector<std::uint8_t> words(2 * kWords);
+        for (std::size_t w = 0; w < kWords; ++w) {
+            const auto word = static_cast<std::uint16_t>(w);
+            std::memcpy(&words[2 * w], &word, 2);
+        }
+        auto table = std::make_unique<std::vector<double>>(kWords);
+        m_loop(words.data(), 2, kWords, table->data(), m_parameters);
+        m_wordTable = std::move(table);
+    }
     Parameters parameters = m_parameters;
-    parameters.table = m_wordTable != nullptr ? m_wordTable->data() : m_table.data();
+    if (m_wordTable != nullptr) {
+        parameters.table = m_wordTable->data();
+        WordTableLoop(bytes, stride, n, out, parameters);
+        return;
+    }
+    parameters.table = m_table.data();
     m_loop(bytes, stride, n, out, parameters);
 }
 

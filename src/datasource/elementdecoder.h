@@ -2,7 +2,8 @@
 // Turns stored elements into the values GetSample gives for them, a run at a time: one
 // tight loop per element kind, width and byte order that the compiler vectorises, a
 // 256-entry table for 1-byte codes (A-law, mu-law, integers of up to 8 bits), and a
-// 65,536-entry table for scaled 16-bit integers.
+// 65,536-entry table for scaled 16-bit integers, made once a decoder has decoded enough
+// of them to pay for it.
 
 #include <array>
 #include <cstddef>
@@ -26,7 +27,8 @@ public:
     ElementDecoder(const FrameLayout& layout, bool raw);
 
     // Decodes n elements as stored (in the data's byte order): the first at bytes, each next
-    // one stride bytes further on.
+    // one stride bytes further on. Not for two threads at once (a reader's decoder is its
+    // own).
     void Decode(const std::uint8_t* bytes, std::int64_t stride, std::size_t n, double* out) const;
     // What an element reads as when nothing is stored for it: GetSample's payload of 0.
     double ZeroValue() const { return m_zero; }
@@ -45,9 +47,12 @@ private:
     Loop m_loop = nullptr;
     Parameters m_parameters;
     std::array<double, 256> m_table{};
-    // Scaled 16-bit integers: the value of every 16-bit word as it lies in memory, shared
-    // by copies of the decoder.
-    std::shared_ptr<const std::vector<double>> m_wordTable;
+    // Scaled 16-bit integers: the value of every 16-bit word as it lies in memory, made by
+    // m_loop once it has decoded half as many elements as the table holds (a short read,
+    // such as a refresh of a few thousand frames, never pays for it).
+    bool m_usesWordTable = false;
+    mutable std::size_t m_decodedWithoutTable = 0;
+    mutable std::unique_ptr<const std::vector<double>> m_wordTable;
     double m_zero = 0.0;
 };
 

@@ -267,6 +267,38 @@ TEST(FrameReader, EveryFormatReadsAsGetSampleFromFilesAndMappings) {
     }
 }
 
+// Scaled 16-bit integers are decoded by their loop until a reader has decoded half as many
+// as there are words, then through a table of every word made by that loop: every word,
+// read both ways by one reader, gives GetSample's value.
+TEST(FrameReader, ScaledWordsReadAsGetSampleBeforeAndAfterTheirTable) {
+    TempFolder folder;
+    std::string image;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::uint32_t w = 0; w < (1u << 16); ++w) {
+            image += static_cast<char>(w & 0xFF);
+            image += static_cast<char>(w >> 8);
+        }
+    }
+    const std::string path = folder.Write("words.bin", image);
+    const Format formats[] = {
+        {DataType::Int, 16, PolarityType::Signed, false, false, 0.37f, -1.5f},
+        {DataType::Int, 14, PolarityType::Unsigned, true, false, -2.0f, 3.0f},
+    };
+    for (const Format& f : formats) {
+        FileDataSet file;
+        file.SetType(f.type);
+        file.SetBits(f.bits);
+        file.SetPolarity(f.polarity);
+        file.SetBigEndian(f.bigEndian);
+        file.SetScaleFactor(f.scaleFactor);
+        file.SetOffset(f.offset);
+        file.SetFileName(path);
+        file.SetEnabled(true);
+        ASSERT_EQ(file.SampleCount(), std::int64_t{2} << 16);
+        ExpectReadsAsGetSample(file, 0, file.SampleCount(), f.Name());
+    }
+}
+
 TEST(FrameReader, FileReadsStraddleTheirLargeReadsAndTheEndOfTheFile) {
     TempFolder folder;
     for (const Format& f : {Format{DataType::Int, 14, PolarityType::Signed, true},
