@@ -36,12 +36,24 @@ std::int64_t SpanFrames(double offset, double span, std::int64_t frames) {
     return wanted < static_cast<double>(available) ? static_cast<std::int64_t>(wanted) : available;
 }
 
-SpanStatisticsResult SpanStatistics(FrameReader& reader, const SpanStatisticsRequest& request,
-                                    std::stop_token stop, const ProgressCallback& progress) {
-    SpanStatisticsResult result;
-    result.channels.resize(request.channels.size());
-    for (SampleStatistics& statistics : result.channels) {
-        ApplyTimeDomainFullScale(statistics, request.scaling, reader.Layout().bits);
+namespace {
+
+// Statistics() gives an accumulator's SampleStatistics.
+SampleStatistics& Statistics(SampleStatistics& statistics) {
+    return statistics;
+}
+SampleStatistics& Statistics(PartAccumulator& accumulator) {
+    return accumulator.Statistics();
+}
+
+// Reads the span once, folding each channel's values into its accumulator.
+template <class Accumulator>
+JobStatus FoldSpan(FrameReader& reader, const SpanStatisticsRequest& request,
+                   std::vector<Accumulator>& accumulators, std::stop_token stop,
+                   const ProgressCallback& progress) {
+    accumulators.resize(request.channels.size());
+    for (Accumulator& accumulator : accumulators) {
+        ApplyTimeDomainFullScale(Statistics(accumulator), request.scaling, reader.Layout().bits);
     }
     // Each channel counts up to its own end: the streams of a packet file need not be
     // equally long, and what lies past a stream's end is no sample.
@@ -58,15 +70,37 @@ SpanStatisticsResult SpanStatistics(FrameReader& reader, const SpanStatisticsReq
         first, frames, columns,
         [&](const FrameBlock& block) {
             const std::int64_t done = block.First() - first;
-            for (std::size_t c = 0; c < result.channels.size(); ++c) {
+            for (std::size_t c = 0; c < accumulators.size(); ++c) {
                 const std::int64_t take =
                     std::clamp<std::int64_t>(wanted[c] - done, 0, block.Count());
-                result.channels[c].AddRange(block.I(c).data(), static_cast<std::size_t>(take));
+                accumulators[c].AddRange(block.I(c).data(), static_cast<std::size_t>(take));
             }
             return true;
         },
         stop, progress);
-    result.status = read.status;
+    return read.status;
+}
+
+}  // namespace
+
+SpanStatisticsResult SpanStatistics(FrameReader& reader, const SpanStatisticsRequest& request,
+                                    std::stop_token stop, const ProgressCallback& progress) {
+    SpanStatisticsResult result;
+    result.status = FoldSpan(reader, request, result.channels, stop, progress);
+    return result;
+}
+
+SpanPartsResult SpanParts(FrameReader& reader, const SpanStatisticsRequest& request,
+                          std::stop_token stop, const ProgressCallback& progress) {
+    std::vector<PartAccumulator> accumulators;
+    SpanPartsResult result;
+    result.status = FoldSpan(reader, request, accumulators, stop, progress);
+    SampleStatistics scale;
+    ApplyTimeDomainFullScale(scale, request.scaling, reader.Layout().bits);
+    result.fullScale = scale.FullScale();
+    for (const PartAccumulator& accumulator : accumulators) {
+        result.channels.push_back(accumulator.Part());
+    }
     return result;
 }
 

@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "analysis/mergeablestatistics.h"
 #include "analysis/samplestatistics.h"
 #include "analysis/valuescaling.h"
 #include "datasource/job.h"
@@ -42,5 +43,17 @@ struct SpanStatisticsResult {
 SpanStatisticsResult SpanStatistics(FrameReader& reader, const SpanStatisticsRequest& request,
                                     std::stop_token stop = {},
                                     const ProgressCallback& progress = {});
+
+struct SpanPartsResult {
+    // One per requested channel, in the request's order: what a merge with the parts of
+    // the neighbouring spans needs.
+    std::vector<StatisticsPart> channels;
+    double fullScale = 256.0;  // of the range in dB, as SpanStatistics sets it
+    JobStatus status = JobStatus::Complete;
+};
+
+// The same read, for a partial result: each channel's part instead of its statistics.
+SpanPartsResult SpanParts(FrameReader& reader, const SpanStatisticsRequest& request,
+                          std::stop_token stop = {}, const ProgressCallback& progress = {});
 
 }  // namespace korvane
