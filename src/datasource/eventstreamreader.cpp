@@ -127,12 +127,12 @@ EventStreamReader::EventStreamReader(const FrameLayout& layout, std::int64_t fra
 
 EventStreamReader::~EventStreamReader() = default;
 
-std::unique_ptr<FrameReader> EventStreamReader::Fork() const {
+std::unique_ptr<FrameReader> EventStreamReader::ForkData() const {
     std::unique_ptr<ImageBytes> bytes = m_bytes != nullptr ? m_bytes->Fork() : nullptr;
     if (bytes == nullptr) {
         return nullptr;
     }
-    return std::make_unique<EventStreamReader>(Layout(), Frames(), std::move(bytes));
+    return std::make_unique<EventStreamReader>(Layout(), DataFrames(), std::move(bytes));
 }
 
 void EventStreamReader::BeginRead(std::int64_t first, std::int64_t count) {

@@ -46,9 +46,8 @@ public:
                       std::unique_ptr<ImageBytes> bytes);
     ~EventStreamReader() override;
 
-    std::unique_ptr<FrameReader> Fork() const override;
-
 protected:
+    std::unique_ptr<FrameReader> ForkData() const override;
     void BeginRead(std::int64_t first, std::int64_t count) override;
     void DecodeBlock(std::int64_t first, std::int64_t n, std::span<const ArrayPlan> arrays,
                      double* out, std::size_t stride) override;

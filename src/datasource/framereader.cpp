@@ -38,15 +38,46 @@ FrameReader::FrameReader(const FrameLayout& layout, std::vector<std::int64_t> ch
     m_channelFrames = std::move(channelFrames);
 }
 
+namespace {
+
+// The frames of [windowFirst, windowFirst + windowFrames) among the first `frames`.
+std::int64_t InWindow(std::int64_t frames, std::int64_t windowFirst, std::int64_t windowFrames) {
+    return std::clamp<std::int64_t>(frames - windowFirst, 0, windowFrames);
+}
+
+}  // namespace
+
+std::int64_t FrameReader::Frames() const {
+    return InWindow(m_frames, m_windowFirst, m_windowFrames);
+}
+
 std::int64_t FrameReader::ChannelFrames(std::int32_t channel) const {
     if (channel < 0 || channel >= m_layout.channels) {
         return 0;
     }
     const auto index = static_cast<std::size_t>(channel);
     if (m_channelFrames.empty()) {
-        return m_frames;
+        return Frames();
     }
-    return index < m_channelFrames.size() ? m_channelFrames[index] : 0;
+    return index < m_channelFrames.size()
+               ? InWindow(m_channelFrames[index], m_windowFirst, m_windowFrames)
+               : 0;
+}
+
+void FrameReader::Window(std::int64_t first, std::int64_t count) {
+    const std::int64_t frames = Frames();
+    first = std::clamp<std::int64_t>(first, 0, frames);
+    m_windowFirst += first;
+    m_windowFrames = std::clamp<std::int64_t>(count, 0, frames - first);
+}
+
+std::unique_ptr<FrameReader> FrameReader::Fork() const {
+    std::unique_ptr<FrameReader> fork = ForkData();
+    if (fork != nullptr) {
+        fork->m_windowFirst = m_windowFirst;
+        fork->m_windowFrames = m_windowFrames;
+    }
+    return fork;
 }
 
 FrameReader::~FrameReader() = default;
@@ -68,8 +99,9 @@ ReadResult FrameReader::ReadFrames(std::int64_t first, std::int64_t count,
                   ? std::numeric_limits<std::int64_t>::max()
                   : first + count;
     }
-    first = std::clamp<std::int64_t>(first, 0, m_frames);
-    count = std::clamp<std::int64_t>(end, first, m_frames) - first;
+    const std::int64_t frames = Frames();
+    first = std::clamp<std::int64_t>(first, 0, frames);
+    count = std::clamp<std::int64_t>(end, first, frames) - first;
     if (count == 0 || columns.empty()) {
         return result;
     }
@@ -89,7 +121,8 @@ ReadResult FrameReader::ReadFrames(std::int64_t first, std::int64_t count,
     const auto stride = static_cast<std::size_t>(blockFrames);
     m_values.resize(m_arrays.size() * stride);
 
-    BeginRead(first, count);
+    // The subclasses read frames of the data; the sink sees frames of the window.
+    BeginRead(m_windowFirst + first, count);
     const std::int64_t progressStep = std::max<std::int64_t>(count / kProgressSteps, 1);
     std::int64_t nextReport = progressStep;
     while (result.frames < count) {
@@ -99,7 +132,7 @@ ReadResult FrameReader::ReadFrames(std::int64_t first, std::int64_t count,
         }
         const std::int64_t at = first + result.frames;
         const std::int64_t n = std::min(blockFrames, count - result.frames);
-        DecodeBlock(at, n, m_arrays, m_values.data(), stride);
+        DecodeBlock(m_windowFirst + at, n, m_arrays, m_values.data(), stride);
         result.frames += n;
         const bool more = !sink || sink(FrameBlock(at, n, m_values.data(), stride, elements));
         if (progress && (result.frames >= nextReport || result.frames == count || !more)) {

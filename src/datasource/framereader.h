@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <stop_token>
@@ -92,7 +93,7 @@ public:
     // Frames the reader can deliver: the most any channel held when it was made. For an
     // event stream every channel holds the data set's sample count; the streams of a
     // packet file need not be equally long.
-    std::int64_t Frames() const { return m_frames; }
+    std::int64_t Frames() const;
     // Samples of channel when the reader was made: what SampleCount gave with that channel
     // current. A read delivers a channel's columns up to Frames() as GetSample reads them
     // (past the channel's own end, what a payload of 0 decodes to); callers that count
@@ -100,10 +101,20 @@ public:
     std::int64_t ChannelFrames(std::int32_t channel) const;
     const FrameLayout& Layout() const { return m_layout; }
 
-    // A second reader of the same data with the same bounds, to read another stretch on
-    // another thread at once; made on the thread that uses this one. Null when this kind
-    // of reader has no cheap way to share what it reads (the caller then reads alone).
-    virtual std::unique_ptr<FrameReader> Fork() const { return nullptr; }
+    // Narrows the reader to frames [first, first + count) of those it delivers now,
+    // numbered from 0 from then on: a range of a recording read as if it were the whole
+    // recording, so that whatever reads through it (statistics, spectra, limits to the
+    // data) never reaches past the range, and frames past its end are past the end of the
+    // data. Bounds beyond the frames there are are clipped to them.
+    void Window(std::int64_t first, std::int64_t count);
+    // Where frame 0 lies among the frames of the data.
+    std::int64_t WindowFirst() const { return m_windowFirst; }
+
+    // A second reader of the same data with the same bounds (and window), to read another
+    // stretch on another thread at once; made on the thread that uses this one. Null when
+    // this kind of reader has no cheap way to share what it reads (the caller then reads
+    // alone).
+    std::unique_ptr<FrameReader> Fork() const;
 
     // Reads the frames of [first, first + count) that lie in [0, Frames()), of the columns'
     // channels in one pass, handing them to sink block by block in frame order. Stops between
@@ -127,6 +138,11 @@ protected:
     // Channel c holds channelFrames[c].
     FrameReader(const FrameLayout& layout, std::vector<std::int64_t> channelFrames, bool reachable);
 
+    // The fork of Fork, over the whole data (Fork narrows it to this reader's window).
+    virtual std::unique_ptr<FrameReader> ForkData() const { return nullptr; }
+    // Frames of the whole data, whatever the window.
+    std::int64_t DataFrames() const { return m_frames; }
+
     // Called once per read, before its first block.
     virtual void BeginRead(std::int64_t /*first*/, std::int64_t /*count*/) {}
     // Fills, for each array, n values of frames [first, first + n) at out + a * stride.
@@ -137,6 +153,8 @@ private:
     FrameLayout m_layout;
     std::int64_t m_frames;
     std::vector<std::int64_t> m_channelFrames;  // empty: every channel holds m_frames
+    std::int64_t m_windowFirst = 0;
+    std::int64_t m_windowFrames = std::numeric_limits<std::int64_t>::max();
     bool m_reachable;
     ElementDecoder m_scaled;
     ElementDecoder m_raw;

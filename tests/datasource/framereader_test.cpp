@@ -473,6 +473,74 @@ TEST(FrameReader, OutlivesItsDataSetAndReadsTheFileItWasMadeFrom) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A window reads a range of the data as if it were all the data: frames numbered from the
+// range's start, each channel ending where its stream or the range ends, whatever the
+// reader is asked for beyond it; a window of a window narrows further, and forks keep it.
+TEST(FrameReader, WindowReadsARangeAsTheWholeData) {
+    TempFolder folder;
+    PacketWriter file(2);
+    for (int p = 0; p < 30; ++p) {
+        file.Packet(1, test::PackValues16(Values16(static_cast<std::uint16_t>(100 * p), 16, 1)));
+        if (p < 20) {  // the second device's stream ends first
+            file.Packet(2, test::PackValues16(Values16(static_cast<std::uint16_t>(7 * p), 16, 3)));
+        }
+    }
+    PacketFileDataSet data;
+    data.SetFileName(folder.Write("uneven.pkt", file.Bytes()));
+    data.SetChannels(2);
+    data.SetDevices(2);
+    data.SetEnabled(true);
+    ASSERT_TRUE(data.GetEnabled());
+    const std::unique_ptr<FrameReader> whole = data.MakeFrameReader();
+    ASSERT_EQ(whole->ChannelFrames(0), 480);
+    ASSERT_EQ(whole->ChannelFrames(1), 320);
+
+    const std::vector<ReadColumn> columns = {{0, false}, {1, false}};
+    ReadResult result;
+    const std::vector<Values> expected = ByReader(*whole, 300, 100, columns, result);
+    const std::unique_ptr<FrameReader> windowed = data.MakeFrameReader();
+    windowed->Window(300, 100);
+    EXPECT_EQ(windowed->WindowFirst(), 300);
+    EXPECT_EQ(windowed->Frames(), 100);
+    EXPECT_EQ(windowed->ChannelFrames(0), 100);
+    EXPECT_EQ(windowed->ChannelFrames(1), 20);
+    // Asked for more than the window holds, it delivers the window and no frame after it.
+    const std::vector<Values> read = ByReader(*windowed, 0, 1000, columns, result);
+    EXPECT_EQ(result.frames, 100);
+    EXPECT_EQ(read[0].i, expected[0].i);
+    EXPECT_EQ(read[1].i, expected[1].i);
+
+    windowed->Window(90, 50);
+    EXPECT_EQ(windowed->WindowFirst(), 390);
+    EXPECT_EQ(windowed->Frames(), 10);
+    EXPECT_EQ(windowed->ChannelFrames(1), 0);
+    const std::vector<Values> tail = ByReader(*windowed, 0, 10, {{0, false}}, result);
+    EXPECT_EQ(tail[0].i, std::vector<double>(expected[0].i.begin() + 90, expected[0].i.end()));
+
+    // Past the end: an empty window.
+    const std::unique_ptr<FrameReader> beyond = data.MakeFrameReader();
+    beyond->Window(5000, 10);
+    EXPECT_EQ(beyond->Frames(), 0);
+    EXPECT_EQ(ByReader(*beyond, 0, 10, columns, result)[0].i.size(), 0u);
+}
+
+TEST(FrameReader, ForkOfAWindowReadsTheSameWindow) {
+    TempFolder folder;
+    const std::string path = test::WriteCountingRecording(folder, 20000);
+    auto data = test::OpenCountingRecording(path);
+    const std::unique_ptr<FrameReader> reader = data->MakeFrameReader();
+    reader->Window(12345, 3000);
+    const std::unique_ptr<FrameReader> fork = reader->Fork();
+    ASSERT_NE(fork, nullptr);
+    EXPECT_EQ(fork->Frames(), 3000);
+    const std::vector<ReadColumn> columns = {{1, false}};
+    ReadResult result;
+    const std::vector<Values> read = ByReader(*fork, 0, 3000, columns, result);
+    ASSERT_EQ(read[0].i.size(), 3000u);
+    EXPECT_EQ(read[0].i.front(), 2 * 12345 + 1);
+    EXPECT_EQ(read[0].i.back(), 2 * (12345 + 2999) + 1);
+}
+
 TEST(FrameReader, StopsBetweenBlocksAndReportsProgress) {
     TempFolder folder;
     constexpr std::int64_t kFrames = 100000;
