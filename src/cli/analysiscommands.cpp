@@ -8,15 +8,20 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "analysis/adcstats.h"
 #include "analysis/frequencyanalysis.h"
 #include "analysis/spanstatistics.h"
 #include "analysis/summaryanalysis.h"
+#include "cli/analysisrun.h"
 #include "cli/clicommon.h"
+#include "cli/partialresult.h"
 #include "datasource/dataset.h"
 #include "datasource/framereader.h"
 #include "settings/globals.h"
@@ -27,18 +32,16 @@ namespace korvane::cli {
 namespace {
 
 struct StatsOptions {
-    std::string path;
-    std::optional<int> source;
+    RecordingPaths recordings;
     std::optional<int> channel;
-    std::optional<std::int64_t> offset;
-    std::optional<std::int64_t> span;
+    RangeOptions range;
+    bool partial = false;
 };
 
 struct AnalyzeOptions {
-    std::string path;
-    std::optional<int> source;
+    RecordingPaths recordings;
     std::optional<int> channel;
-    std::optional<std::int64_t> offset;
+    RangeOptions range;
     std::optional<std::int64_t> points;
     std::optional<std::string> window;
     std::optional<double> alpha;
@@ -50,8 +53,9 @@ struct AnalyzeOptions {
 };
 
 struct SummaryCommandOptions {
-    std::string path;
-    std::optional<int> source;
+    RecordingPaths recordings;
+    RangeOptions range;
+    bool partial = false;
 };
 
 // The window names as --window takes them, in the order of their stored numbers.
@@ -67,66 +71,96 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string Json(const nlohmann::ordered_json& value) {
-    // Non-finite figures (NaN samples) print as null.
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// Where stats and summary read from when no range is given: the span the views show.
+RangeDefaults ViewRange(const Globals& settings) {
+    RangeDefaults defaults;
+    defaults.offset = settings.CurrentOffset;
+    defaults.count = settings.DataSpan;
+    return defaults;
 }
 
-int RunStats(const CLI::App& command, const StatsOptions& options) {
-    OpenedSource opened;
-    if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {
-        return code;
-    }
+// The channel asked for (else the description's current one) made current, with samples.
+std::optional<RecordingOutcome> SelectChannelWithSamples(const OpenedSource& opened,
+                                                         std::optional<int> asked, int& channel) {
     DataSet& data = *opened.dataSet;
+    channel = asked.value_or(data.GetChannel());
+    if (const std::optional<std::string> message = ChannelOutOfRange(data, channel)) {
+        return Refused(kExitUsage, *message);
+    }
+    // The channel's own length: packet streams need not be equally long.
+    data.SetChannel(channel);
+    if (const std::optional<std::string> message = MissingSamples(opened)) {
+        return Refused(kExitDataError, *message);
+    }
+    return std::nullopt;
+}
+
+// The partial result of a range: its envelope and each channel's statistics part.
+nlohmann::ordered_json PartialStatistics(std::string_view kind, nlohmann::ordered_json recording,
+                                         nlohmann::ordered_json settings, const FrameRange& range,
+                                         const std::vector<std::int32_t>& channels,
+                                         const SpanPartsResult& parts) {
+    nlohmann::ordered_json out =
+        PartialEnvelope(kind, std::move(recording), std::move(settings), range.first, range.frames);
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        list.push_back(StatisticsPartJson(channels[c], parts.channels[c]));
+    }
+    out["channels"] = std::move(list);
+    return out;
+}
+
+RecordingOutcome StatsOf(const StatsOptions& options, const std::string& path,
+                         const OpenedSource& opened) {
     int channel = 0;
-    if (const int code = SelectChannel(command, data, options.channel, channel); code != kExitOk) {
-        return code;
+    if (auto refused = SelectChannelWithSamples(opened, options.channel, channel)) {
+        return *refused;
     }
     const Globals& settings = Globals::Instance();
-    const double offset =
-        options.offset ? static_cast<double>(*options.offset) : settings.CurrentOffset;
-    const double span = options.span ? static_cast<double>(*options.span) : settings.DataSpan;
-    // RequireSamples asks the data set: its current channel is the one counted.
-    data.SetChannel(channel);
-    if (const int code = RequireSamples(opened); code != kExitOk) {
-        return code;
+    const std::unique_ptr<FrameReader> reader = opened.dataSet->MakeFrameReader();
+    std::string refusal;
+    const std::optional<FrameRange> range =
+        ResolveRange(options.range, ViewRange(settings), reader->ChannelFrames(channel), refusal);
+    if (!range) {
+        return Refused(kExitDataError, path + ": " + refusal);
     }
+    nlohmann::ordered_json identity;
+    if (options.partial) {
+        identity = RecordingIdentity(opened, *reader);
+    }
+    reader->Window(range->first, range->frames);
     SpanStatisticsRequest request;
-    request.offset = offset;
-    request.span = span;
+    request.span = static_cast<double>(range->frames);
     request.channels = {channel};
     request.scaling = ValueScalingFromSettings(settings);
-    const SpanStatisticsResult result = SpanStatistics(*data.MakeFrameReader(), request);
-    if (result.status != JobStatus::Complete) {
-        return DataError("cannot read " + options.path);
-    }
-    const SampleStatistics& statistics = result.channels.front();
 
-    nlohmann::ordered_json out;
-    out["count"] = statistics.Count();
-    out["minimum"] = statistics.Minimum();
-    out["maximum"] = statistics.Maximum();
-    out["delta"] = statistics.Delta();
-    out["mean"] = statistics.Mean();
-    out["sdev"] = statistics.StandardDeviation();
-    out["range_db"] = statistics.RangeDb();
-    return WriteOutput(Json(out));
+    RecordingOutcome outcome;
+    if (options.partial) {
+        const SpanPartsResult parts = SpanParts(*reader, request);
+        if (parts.status != JobStatus::Complete) {
+            return Refused(kExitDataError, "cannot read " + path);
+        }
+        outcome.json = PartialStatistics("stats", std::move(identity),
+                                         {{"channel", channel}, {"full_scale", parts.fullScale}},
+                                         *range, request.channels, parts);
+        outcome.withPath = true;
+        return outcome;
+    }
+    const SpanStatisticsResult result = SpanStatistics(*reader, request);
+    if (result.status != JobStatus::Complete) {
+        return Refused(kExitDataError, "cannot read " + path);
+    }
+    outcome.json = StatsJson(FiguresOf(result.channels.front()));
+    return outcome;
 }
 
-int RunAnalyze(const CLI::App& command, const AnalyzeOptions& options) {
-    OpenedSource opened;
-    if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {
-        return code;
-    }
-    DataSet& data = *opened.dataSet;
+RecordingOutcome AnalysisOf(const AnalyzeOptions& options, const std::string& path,
+                            const OpenedSource& opened) {
     int channel = 0;
-    if (const int code = SelectChannel(command, data, options.channel, channel); code != kExitOk) {
-        return code;
+    if (auto refused = SelectChannelWithSamples(opened, options.channel, channel)) {
+        return *refused;
     }
     FrequencyOptions frequency = FrequencyOptionsFromSettings(Globals::Instance());
-    if (options.offset) {
-        frequency.offset = static_cast<double>(*options.offset);
-    }
     if (options.points) {
         frequency.pointsIndex =
             std::bit_width(static_cast<std::uint64_t>(*options.points)) - 1 - kPointsIndexToOrder;
@@ -154,25 +188,38 @@ int RunAnalyze(const CLI::App& command, const AnalyzeOptions& options) {
     if (options.intermodulation) {
         frequency.intermodulation = *options.intermodulation != 0;
     }
-    // The channel's own length: packet streams need not be equally long.
-    data.SetChannel(channel);
-    if (const int code = RequireSamples(opened); code != kExitOk) {
-        return code;
+    const std::unique_ptr<FrameReader> reader = opened.dataSet->MakeFrameReader();
+    if (options.range.Count()) {
+        // The range is all the data there is: the frames analysed lie in it, a frame
+        // longer than the range is completed with zeros, never with the frames after it.
+        RangeDefaults defaults;
+        defaults.offset = frequency.offset;
+        std::string refusal;
+        const std::optional<FrameRange> range =
+            ResolveRange(options.range, defaults, reader->ChannelFrames(channel), refusal);
+        if (!range) {
+            return Refused(kExitDataError, path + ": " + refusal);
+        }
+        reader->Window(range->first, range->frames);
+        frequency.offset = 0.0;
+    } else if (options.range.offset) {
+        frequency.offset = static_cast<double>(*options.range.offset);
     }
     // As the page does before each refresh: no longer a frame than the data allows, the
     // frame moved back to fit, no more averages than frames, no extent beyond Nyquist.
-    for (const std::string& message : LimitToData(frequency, data.SampleCount())) {
+    for (const std::string& message : LimitToData(frequency, reader->ChannelFrames(channel))) {
         std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
     }
 
     AdcStats analyser;
     ConfigureFrequencyAnalyser(analyser, frequency);
-    if (!AnalyseFrequencyChannel(analyser, *data.MakeFrameReader(), channel, frequency)) {
-        return DataError("cannot read " + options.path);
+    if (!AnalyseFrequencyChannel(analyser, *reader, channel, frequency)) {
+        return Refused(kExitDataError, "cannot read " + path);
     }
     const AdcFigures figures = analyser.Figures();
 
-    nlohmann::ordered_json out;
+    RecordingOutcome outcome;
+    nlohmann::ordered_json& out = outcome.json;
     out["points"] = figures.points;
     out["fundamental_bin"] = figures.fundamentalBin;
     out["harmonic_bins"] = figures.harmonicBins;
@@ -185,32 +232,72 @@ int RunAnalyze(const CLI::App& command, const AnalyzeOptions& options) {
     out["thd_percent"] = figures.thdPercent;
     out["thd_db"] = figures.thdDb;
     out["noise_dbfs"] = NoiseDbfs(figures.noisePerBin, frequency.bits, frequency.scaling);
-    return WriteOutput(Json(out));
+    return outcome;
 }
 
-int RunSummary(const SummaryCommandOptions& options) {
-    OpenedSource opened;
-    if (const int code = OpenDataSource(options.path, options.source, opened); code != kExitOk) {
-        return code;
-    }
-    if (const int code = RequireSamples(opened); code != kExitOk) {
-        return code;
+RecordingOutcome SummaryOf(const SummaryCommandOptions& options, const std::string& path,
+                           const OpenedSource& opened) {
+    if (const std::optional<std::string> message = MissingSamples(opened)) {
+        return Refused(kExitDataError, *message);
     }
     const Globals& settings = Globals::Instance();
+    const std::unique_ptr<FrameReader> reader = opened.dataSet->MakeFrameReader();
+    SummaryOptions summary = SummaryOptionsFromSettings(settings);
+    std::vector<std::int32_t> channels;
+    for (std::int32_t c = 0; c < reader->Layout().channels; ++c) {
+        channels.push_back(c);
+    }
+
+    // Without --count the page's rule holds: the statistics of the span, the spectrum of
+    // the frame at the offset, which may reach past the span.
+    std::optional<FrameRange> range;
+    if (options.range.offset || options.range.Count() || options.partial) {
+        std::string refusal;
+        range = ResolveRange(options.range, ViewRange(settings), reader->Frames(), refusal);
+        if (!range) {
+            return Refused(kExitDataError, path + ": " + refusal);
+        }
+    }
+    nlohmann::ordered_json identity;
+    if (options.partial) {
+        identity = RecordingIdentity(opened, *reader);
+    }
+    if (range && (options.range.Count() || options.partial)) {
+        reader->Window(range->first, range->frames);
+        summary.offset = 0.0;
+    } else if (range) {
+        summary.offset = static_cast<double>(range->first);
+    }
+    if (range) {
+        summary.span = static_cast<double>(range->frames);
+    }
+
+    RecordingOutcome outcome;
+    if (options.partial) {
+        SpanStatisticsRequest request;
+        request.span = summary.span;
+        request.channels = channels;
+        request.scaling = summary.scaling;
+        const SpanPartsResult parts = SpanParts(*reader, request);
+        if (parts.status != JobStatus::Complete) {
+            return Refused(kExitDataError, "cannot read " + path);
+        }
+        outcome.json = PartialStatistics("summary", std::move(identity),
+                                         nlohmann::ordered_json::object(), *range, channels, parts);
+        outcome.withPath = true;
+        return outcome;
+    }
     // The page shares the Frequency page's analyser and keeps what that page gave it
     // (harmonics, bins per harmonic, modes); here it gets them from the settings as the
     // Frequency page would.
     AdcStats analyser;
     ConfigureFrequencyAnalyser(analyser, FrequencyOptionsFromSettings(settings));
-    const SummaryResult summary = AnalyseSummary(analyser, *opened.dataSet->MakeFrameReader(),
-                                                 SummaryOptionsFromSettings(settings));
-    if (summary.status != JobStatus::Complete) {
-        return DataError("cannot read " + options.path);
+    const SummaryResult result = AnalyseSummary(analyser, *reader, summary);
+    if (result.status != JobStatus::Complete) {
+        return Refused(kExitDataError, "cannot read " + path);
     }
-    const std::vector<SummaryChannelFigures>& columns = summary.columns;
-
-    nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const SummaryChannelFigures& f : columns) {
+    outcome.json = nlohmann::ordered_json::array();
+    for (const SummaryChannelFigures& f : result.columns) {
         nlohmann::ordered_json column;
         column["channel"] = f.channel;
         column["minimum"] = f.minimum;
@@ -225,9 +312,9 @@ int RunSummary(const SummaryCommandOptions& options) {
         column["enob"] = f.enob;
         column["sfdr"] = f.sfdr;
         column["thd_percent"] = f.thdPercent;
-        out.push_back(std::move(column));
+        outcome.json.push_back(std::move(column));
     }
-    return WriteOutput(Json(out));
+    return outcome;
 }
 
 const CLI::Validator kFftLength(
@@ -251,27 +338,38 @@ void AddChannelOption(CLI::App& command, std::optional<int>& channel) {
 }  // namespace
 
 void AddAnalysisCommands(CLI::App& app, CliContext& context) {
+    const RangeDefaults view;
+    const char* partialText =
+        "Print a partial result of the range for merge instead: its statistics in a form "
+        "that merges with those of the neighbouring ranges";
+
     auto stats = std::make_shared<StatsOptions>();
     CLI::App* statsCommand = app.add_subcommand(
         "stats", "Print the statistics of a span of one channel as JSON (the statistics strip)");
-    AddSourceOptions(*statsCommand, stats->path, stats->source);
+    AddRecordingPaths(*statsCommand, stats->recordings);
     AddChannelOption(*statsCommand, stats->channel);
-    statsCommand
-        ->add_option("--offset", stats->offset, "First frame (default: the description's offset)")
-        ->check(NotNegative());
-    statsCommand->add_option("--span", stats->span, "Frames (default: the description's data span)")
-        ->check(NotNegative());
-    SetAction(*statsCommand, context,
-              [stats, statsCommand] { return RunStats(*statsCommand, *stats); });
+    AddRangeOptions(*statsCommand, stats->range, view, true);
+    statsCommand->add_flag("--partial", stats->partial, partialText);
+    SetAction(*statsCommand, context, [stats, statsCommand] {
+        return RunOverRecordings(*statsCommand, stats->recordings, "statistics",
+                                 [stats](const std::string& path, const OpenedSource& opened) {
+                                     return StatsOf(*stats, path, opened);
+                                 });
+    });
 
     auto analyze = std::make_shared<AnalyzeOptions>();
     CLI::App* analyzeCommand = app.add_subcommand(
         "analyze",
         "Print the spectrum figures of one channel as JSON (the Frequency page's analysis); "
         "every option defaults to the description's setting");
-    AddSourceOptions(*analyzeCommand, analyze->path, analyze->source);
+    AddRecordingPaths(*analyzeCommand, analyze->recordings);
     AddChannelOption(*analyzeCommand, analyze->channel);
-    analyzeCommand->add_option("--offset", analyze->offset, "First frame")->check(NotNegative());
+    RangeDefaults spectrum;
+    spectrum.offsetText = view.offsetText +
+                          "; without --count the frame moves back to fit in "
+                          "the data, as on the Frequency page";
+    spectrum.countText = "the data from the offset on";
+    AddRangeOptions(*analyzeCommand, analyze->range, spectrum);
     analyzeCommand
         ->add_option("--points", analyze->points,
                      "FFT length, a power of two from 128 to 4194304 (limited for short data)")
@@ -294,15 +392,27 @@ void AddAnalysisCommands(CLI::App& app, CliContext& context) {
         ->check(CLI::IsMember({0, 1}));
     analyzeCommand->add_option("--im", analyze->intermodulation, "1: intermodulation mode")
         ->check(CLI::IsMember({0, 1}));
-    SetAction(*analyzeCommand, context,
-              [analyze, analyzeCommand] { return RunAnalyze(*analyzeCommand, *analyze); });
+    SetAction(*analyzeCommand, context, [analyze, analyzeCommand] {
+        return RunOverRecordings(*analyzeCommand, analyze->recordings, "figures",
+                                 [analyze](const std::string& path, const OpenedSource& opened) {
+                                     return AnalysisOf(*analyze, path, opened);
+                                 });
+    });
 
     auto summary = std::make_shared<SummaryCommandOptions>();
     CLI::App* summaryCommand = app.add_subcommand(
         "summary",
         "Print every channel's statistics and quality figures as JSON (the Summary page)");
-    AddSourceOptions(*summaryCommand, summary->path, summary->source);
-    SetAction(*summaryCommand, context, [summary] { return RunSummary(*summary); });
+    AddRecordingPaths(*summaryCommand, summary->recordings);
+    AddRangeOptions(*summaryCommand, summary->range, view);
+    summaryCommand->add_flag("--partial", summary->partial,
+                             std::string(partialText) + " (the spectrum figures do not merge)");
+    SetAction(*summaryCommand, context, [summary, summaryCommand] {
+        return RunOverRecordings(*summaryCommand, summary->recordings, "channels",
+                                 [summary](const std::string& path, const OpenedSource& opened) {
+                                     return SummaryOf(*summary, path, opened);
+                                 });
+    });
 }
 
 }  // namespace korvane::cli

@@ -46,6 +46,10 @@ const CLI::Validator& NotNegative() {
 
 void AddSourceOptions(CLI::App& command, std::string& path, std::optional<int>& source) {
     command.add_option("PATH", path, "Data file, or its .bdd description")->required();
+    AddSourceKindOption(command, source);
+}
+
+void AddSourceKindOption(CLI::App& command, std::optional<int>& source) {
     command
         .add_option("--source", source,
                     "Source kind: 0 disk file, 1 mapped file, 2 packet file, 3 Tess file, "
@@ -61,7 +65,15 @@ void StartCliSettings() {
     Globals::SetStartupOptions(std::move(options));
 }
 
-int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSource& opened) {
+int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSource& opened,
+                   std::string* refusal) {
+    const auto DataError = [refusal](const std::string& message) {
+        if (refusal == nullptr) {
+            return cli::DataError(message);
+        }
+        *refusal = message;
+        return kExitDataError;
+    };
     Globals& settings = Globals::Instance();
     const std::string description = ChangeFileExt(path, ".bdd");
     const int kind = source ? *source : Globals::DescriptionSourceKind(path);
@@ -94,25 +106,36 @@ int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSou
     return kExitOk;
 }
 
+std::optional<std::string> ChannelOutOfRange(const DataSet& data, int channel) {
+    if (channel < data.GetChannels()) {
+        return std::nullopt;
+    }
+    return "channel " + std::to_string(channel) + " is out of range: the data has " +
+           std::to_string(data.GetChannels()) + " channel(s)";
+}
+
 int SelectChannel(const CLI::App& command, const DataSet& data, std::optional<int> asked,
                   int& channel) {
     channel = asked.value_or(data.GetChannel());
-    if (channel >= data.GetChannels()) {
-        return UsageError(command, "channel " + std::to_string(channel) +
-                                       " is out of range: the data has " +
-                                       std::to_string(data.GetChannels()) + " channel(s)");
+    if (const std::optional<std::string> message = ChannelOutOfRange(data, channel)) {
+        return UsageError(command, *message);
     }
     return kExitOk;
 }
 
-int RequireSamples(const OpenedSource& opened) {
+std::optional<std::string> MissingSamples(const OpenedSource& opened) {
     if (opened.dataSet->SampleCount() > 0) {
-        return kExitOk;
+        return std::nullopt;
     }
-    return DataError(opened.dataPath + " holds no samples" +
-                     (opened.dataSet->GetChannels() > 1
-                          ? " in channel " + std::to_string(opened.dataSet->GetChannel())
-                          : std::string()));
+    return opened.dataPath + " holds no samples" +
+           (opened.dataSet->GetChannels() > 1
+                ? " in channel " + std::to_string(opened.dataSet->GetChannel())
+                : std::string());
+}
+
+int RequireSamples(const OpenedSource& opened) {
+    const std::optional<std::string> message = MissingSamples(opened);
+    return message ? DataError(*message) : kExitOk;
 }
 
 void IndexAsFarAsReadingGoes(DataSet& data, int channel) {

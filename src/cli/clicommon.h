@@ -55,6 +55,8 @@ void StartCliSettings();
 
 // PATH and --source, which every command over a data set takes.
 void AddSourceOptions(CLI::App& command, std::string& path, std::optional<int>& source);
+// --source alone, for commands that take their paths otherwise.
+void AddSourceKindOption(CLI::App& command, std::optional<int>& source);
 
 struct OpenedSource {
     DataSet* dataSet = nullptr;  // open (enabled); owned by the settings
@@ -67,18 +69,24 @@ struct OpenedSource {
 // with ".bin" if that exists, else with ".wav", else path itself; the description is that
 // name with ".bdd"; the source kind is source when given, else the description's
 // "System" / "Source"; the description's scaling ("Enable Scaling", "Input Span",
-// "Dc Offset") is applied. On failure prints the reason and returns the exit code;
-// kExitOk on success.
-int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSource& opened);
+// "Dc Offset") is applied. On failure prints the reason, or hands it to refusal when
+// given, and returns the exit code; kExitOk on success.
+int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSource& opened,
+                   std::string* refusal = nullptr);
 
 // The channel asked for, else the description's current channel; a usage error when the
 // data has no such channel.
 int SelectChannel(const CLI::App& command, const DataSet& data, std::optional<int> asked,
                   int& channel);
 
+// "channel C is out of range: the data has N channel(s)", or nothing when it is not.
+std::optional<std::string> ChannelOutOfRange(const DataSet& data, int channel);
+
 // Statistics and figures of nothing are no result: kExitOk when the data set's current
 // channel holds samples, else "PATH holds no samples" and kExitDataError.
 int RequireSamples(const OpenedSource& opened);
+// RequireSamples' message, or nothing when there are samples.
+std::optional<std::string> MissingSamples(const OpenedSource& opened);
 
 // A packet source counts what its index holds so far, and reading its last sample indexes
 // the next packet of that stream: reads channel until its count stops growing, so that a

@@ -10,6 +10,7 @@
 #include "cli/clicommon.h"
 #include "cli/conversioncommands.h"
 #include "cli/datacommands.h"
+#include "cli/mergecommand.h"
 #include "cli/overviewcommands.h"
 #include "cli/remoteclicommands.h"
 #include "cli/searchcommands.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
     AddConversionCommands(app, context);
     AddRemoteCommands(app, context);
     AddAnalysisCommands(app, context);
+    AddMergeCommand(app, context);
     AddSigmfCommands(app, context);
     AddSearchCommands(app, context);
     AddOverviewCommands(app, context);
