@@ -334,9 +334,11 @@ bool PartialMerger::Add(const std::string& name, std::string_view text, std::str
     Part part;
     part.name = name;
     constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t recordingFrames = 0;
     if (!recording.is_object() || !settings.is_object() || !range.is_object() ||
-        !ReadInteger(Member(range, "offset"), 0, kLargest, part.first) ||
-        !ReadInteger(Member(range, "frames"), 1, kLargest - part.first, part.frames)) {
+        !ReadInteger(Member(recording, "frames"), 1, kLargest, recordingFrames) ||
+        !ReadInteger(Member(range, "offset"), 0, recordingFrames - 1, part.first) ||
+        !ReadInteger(Member(range, "frames"), 1, recordingFrames - part.first, part.frames)) {
         return refuse("its recording, settings or range are missing or malformed");
     }
     if (m_parts.empty()) {

@@ -25,9 +25,11 @@ namespace korvane::cli {
 
 constexpr int kPartialFormat = 1;
 
-// Bounds on what merge reads: partial results are outside input.
-constexpr std::int64_t kMaxPartialInputBytes = std::int64_t{256} << 20;  // all inputs together
-constexpr std::size_t kMaxPartialLineBytes = std::size_t{16} << 20;      // one partial result
+// Bounds on what merge reads, since partial results are outside input: all inputs
+// together, one partial result (a summary of 4096 channels takes under 1 MiB), and the
+// parts; within them merge stays within a few hundred MB and seconds.
+constexpr std::int64_t kMaxPartialInputBytes = std::int64_t{64} << 20;
+constexpr std::size_t kMaxPartialLineBytes = std::size_t{4} << 20;
 constexpr std::size_t kMaxParts = 1000000;
 constexpr int kMaxPartialDepth = 16;
 

@@ -222,6 +222,12 @@ TEST_F(PartialResults, RefusedMergesSayWhy) {
     std::string future = Cli({"stats", path, "--partial", "--offset", "100", "--count", "100"}).out;
     future.replace(future.find("\"format\":1"), 10, "\"format\":9");
     const std::string later = m_folder.Write("future.json", future);
+    std::string outside = Cli({"stats", path, "--partial", "--offset", "0", "--count", "100"}).out;
+    outside.replace(outside.find("\"offset\":0"), 10, "\"offset\":400");
+    const std::string pastTheEnd = m_folder.Write("outside.json", outside);
+    // Larger than merge reads: refused before it is read.
+    const std::string huge = m_folder.Write("huge.json", "");
+    std::filesystem::resize_file(huge, std::uintmax_t{65} << 20);
 
     struct Case {
         std::vector<std::string> parts;
@@ -239,6 +245,8 @@ TEST_F(PartialResults, RefusedMergesSayWhy) {
         {{deep}, "nested deeper than"},
         {{run}, "not a partial result"},
         {{first, later}, "format 9"},
+        {{pastTheEnd}, "range are missing or malformed"},
+        {{first, huge}, "larger than 64 MiB"},
         {{m_folder.File("missing.json")}, "cannot read"},
     };
     for (const Case& c : cases) {
