@@ -40,6 +40,9 @@ best() {  # best wall time of three runs of "$@", in seconds
   echo "$best"
 }
 
+# What GNU parallel itself costs here: 16 jobs that do nothing.
+empty=$(best sh -c "seq 16 | parallel --jobs $(nproc) true")
+echo "GNU parallel, 16 empty jobs: ${empty}s"
 for command in "stats --channel 1" "summary"; do
   # shellcheck disable=SC2086
   one=$(best "$cli" $command "$folder/big.bin" --offset 0 --count "$frames")

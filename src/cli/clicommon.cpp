@@ -67,6 +67,7 @@ void StartCliSettings() {
 
 int OpenDataSource(const std::string& path, std::optional<int> source, OpenedSource& opened,
                    std::string* refusal) {
+    // Every refusal below goes to refusal when the caller takes it, else to stderr.
     const auto DataError = [refusal](const std::string& message) {
         if (refusal == nullptr) {
             return cli::DataError(message);
