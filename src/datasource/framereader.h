@@ -90,9 +90,9 @@ public:
     FrameReader(const FrameReader&) = delete;
     FrameReader& operator=(const FrameReader&) = delete;
 
-    // Frames the reader can deliver: the most any channel held when it was made. For an
-    // event stream every channel holds the data set's sample count; the streams of a
-    // packet file need not be equally long.
+    // Frames the reader can deliver: the most any channel held when it was made (within
+    // its window, below). For an event stream every channel holds the data set's sample
+    // count; the streams of a packet file need not be equally long.
     std::int64_t Frames() const;
     // Samples of channel when the reader was made: what SampleCount gave with that channel
     // current. A read delivers a channel's columns up to Frames() as GetSample reads them
