@@ -14,6 +14,7 @@
 #include "cli/remoteclicommands.h"
 #include "cli/searchcommands.h"
 #include "cli/sigmfcommands.h"
+#include "cli/spectrogramcommands.h"
 #include "settings/globals.h"
 
 int main(int argc, char* argv[]) {
@@ -32,6 +33,7 @@ int main(int argc, char* argv[]) {
     AddSigmfCommands(app, context);
     AddSearchCommands(app, context);
     AddOverviewCommands(app, context);
+    AddSpectrogramCommands(app, context);
 
     if (argc > 1 && argv[1][0] != '-') {
         try {
