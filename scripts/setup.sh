@@ -8,8 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   qt6-base-dev qt6-qpa-plugins qt6-pdf-dev libgl-dev libqcustomplot-dev libqcustomplot2.1-qt6 fonts-dejavu-core
-  libfftw3-dev libasio-dev libcli11-dev nlohmann-json3-dev
-  parallel
+  libfftw3-dev libasio-dev libcli11-dev nlohmann-json3-dev zlib1g-dev
+  python3-scipy parallel
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include "cli/remoteclicommands.h"
 #include "cli/searchcommands.h"
 #include "cli/sigmfcommands.h"
+#include "cli/spectrogramcommands.h"
 #include "settings/globals.h"
 
 int main(int argc, char* argv[]) {
@@ -34,6 +35,7 @@ int main(int argc, char* argv[]) {
     AddSigmfCommands(app, context);
     AddSearchCommands(app, context);
     AddOverviewCommands(app, context);
+    AddSpectrogramCommands(app, context);
 
     if (argc > 1 && argv[1][0] != '-') {
         try {

@@ -42,17 +42,10 @@ std::string Hex(std::uint64_t value) {
 }
 
 // What the cache file of the recording must say of it now.
-struct Identity {
-    std::string path;
-    std::string layoutKey;
-    std::int64_t bytes = 0;
-    std::int64_t modifiedNs = 0;
-};
+using Identity = RecordingIdentity;
 
 bool CurrentIdentity(const FrameReader& reader, const OverviewRequest& request, Identity& id) {
-    id.path = CanonicalPath(request.dataPath);
-    id.layoutKey = OverviewLayoutKey(reader.Layout(), request.sourceKind);
-    return FileIdentity(id.path, id.bytes, id.modifiedNs);
+    return CurrentRecordingIdentity(reader, request.dataPath, request.sourceKind, id);
 }
 
 std::string CachePathOf(const std::string& folder, const Identity& id) {
@@ -245,12 +238,12 @@ ReadResult ReadRowsShared(FrameReader& reader, std::int64_t blockFrames, std::in
                 return;
             }
             try {
-                mine.read = ReadRows(
-                    partReader, blockFrames, first + from * blockFrames, count,
-                    [&](const OverviewEntry* row) {
-                        mine.entries.insert(mine.entries.end(), row, row + channels);
-                    },
-                    stop, {});
+                mine.read =
+                    ReadRows(partReader, blockFrames, first + from * blockFrames, count,
+                             [&](const OverviewEntry* row) {
+                                 mine.entries.insert(mine.entries.end(), row, row + channels);
+                             },
+                             stop, {});
             } catch (...) {
                 mine.read.status = JobStatus::Failed;
             }
@@ -304,6 +297,18 @@ bool SameEntry(const OverviewEntry& a, const OverviewEntry& b) {
 }
 
 }  // namespace
+
+std::string RecordingIdentity::Text() const {
+    return "path " + path + "\nlayout " + layoutKey + "\nbytes " + std::to_string(bytes) +
+           "\nmodified " + std::to_string(modifiedNs);
+}
+
+bool CurrentRecordingIdentity(const FrameReader& reader, const std::string& dataPath,
+                              int sourceKind, RecordingIdentity& identity) {
+    identity.path = CanonicalPath(dataPath);
+    identity.layoutKey = OverviewLayoutKey(reader.Layout(), sourceKind);
+    return FileIdentity(identity.path, identity.bytes, identity.modifiedNs);
+}
 
 bool OverviewSupported(const FrameLayout& layout) {
     return !layout.complex && layout.channels > 0;
@@ -396,14 +401,13 @@ std::int64_t KeptRows(const OverviewPyramid& old, const OverviewHeader& header, 
         return 0;
     }
     bool same = true;
-    check = ReadRows(
-        reader, header.blockFrames, (kept - 1) * header.blockFrames, 1,
-        [&](const OverviewEntry* row) {
-            for (std::int32_t c = 0; c < header.channels; ++c) {
-                same = same && SameEntry(row[c], old.Entry(0, kept - 1, c));
-            }
-        },
-        stop, {});
+    check = ReadRows(reader, header.blockFrames, (kept - 1) * header.blockFrames, 1,
+                     [&](const OverviewEntry* row) {
+                         for (std::int32_t c = 0; c < header.channels; ++c) {
+                             same = same && SameEntry(row[c], old.Entry(0, kept - 1, c));
+                         }
+                     },
+                     stop, {});
     return check.status == JobStatus::Complete && same ? kept : 0;
 }
 

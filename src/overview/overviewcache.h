@@ -41,6 +41,22 @@ struct OverviewResult {
     JobStatus status = JobStatus::Complete;
 };
 
+// What a cache file records of the recording it was made from; the file serves the
+// recording while all of it still holds.
+struct RecordingIdentity {
+    std::string path;       // absolute, links resolved
+    std::string layoutKey;  // OverviewLayoutKey
+    std::int64_t bytes = 0;
+    std::int64_t modifiedNs = 0;
+
+    // Every field in one text, for a cache file to store and compare.
+    std::string Text() const;
+};
+// The identity of the recording reader reads as the file is now; false when the file
+// cannot be found.
+bool CurrentRecordingIdentity(const FrameReader& reader, const std::string& dataPath,
+                              int sourceKind, RecordingIdentity& identity);
+
 // Whether an overview can serve a recording of this layout: real data only, since the
 // traces of I/Q data are derived from both parts.
 bool OverviewSupported(const FrameLayout& layout);
